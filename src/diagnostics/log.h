@@ -1,0 +1,62 @@
+// The engine log: levels, the bounded history the console shows, counters and
+// one file line per message. Any thread may log.
+#pragma once
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ZTLog {
+
+constexpr int kHistoryLimit = 8192;
+constexpr int kFormatBufferSize = 4096;
+
+// Root table operations (slots 25 and 26); the engine logs through them too.
+int Log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
+int Print(const char *format, ...) __attribute__((format(printf, 1, 2)));
+int LogV(int level, const char *format, va_list args);
+
+// Where log lines go on disk. The file system provides it; without one the
+// log keeps its history (and echo) only.
+class LogFileSink {
+ public:
+  virtual ~LogFileSink() = default;
+  virtual bool Exists(const std::string &virtual_path) = 0;
+  virtual bool Create(const std::string &virtual_path, const std::string &text) = 0;  // truncates
+  virtual bool Append(const std::string &virtual_path, const std::string &text) = 0;  // open-write-flush-close
+  virtual std::vector<std::string> OpenFileNames() = 0;  // for the summary at close
+};
+void SetFileSink(LogFileSink *sink);
+
+// Lines also go to the process's standard output when it has one (a terminal
+// or a pipe), so a developer running the engine from a shell sees them.
+void SetEchoToStdout(bool echo);
+
+void OpenLog();
+void CloseLog();
+bool IsOpen();
+bool IsDeveloperMode();
+void ReportPlatformError(uint32_t code);
+std::string PlatformErrorText(uint32_t code);
+
+// Computes the log file name for the current settings and local time.
+std::string LogFileName(int year, int month, int day, int hour, int minute);
+
+// Case-insensitive (ASCII) substring test used by console commands.
+bool ContainsIgnoreCase(const char *text, const char *part);
+
+struct HistoryEntry {
+  uint16_t level;
+  uint32_t number;
+  int year, month, day, hour, minute, second;
+  std::string text;
+  std::string thread_name;
+};
+std::vector<HistoryEntry> HistorySnapshot();
+uint32_t Counter(int level);
+uint32_t Sequence();
+int ScrollOffset();
+void SetScrollOffset(int offset);
+const char *LevelName(int level);  // "UNKNOWN" for 4..7
+
+}  // namespace ZTLog

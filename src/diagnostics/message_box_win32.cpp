@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include <string>
+
+#include "diagnostics/popup.h"
+
+namespace ZTPopup {
+namespace {
+
+std::wstring Wide(const std::string &text) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+  std::wstring out(n > 0 ? n : 1, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
+  out.resize(wcslen(out.c_str()));
+  return out;
+}
+
+}  // namespace
+
+Answer SystemMessageBox(const MessageBoxRequest &request) {
+  UINT type = MB_OK;
+  switch (request.buttons) {
+    case 2: type = MB_OKCANCEL; break;
+    case 3: type = MB_YESNOCANCEL; break;
+    case 4: type = MB_CANCELTRYCONTINUE; break;
+  }
+  if (request.level == 1)
+    type |= MB_ICONWARNING;
+  else if (request.level == 2 || request.level == 3)
+    type |= MB_ICONERROR;
+  else
+    type |= MB_ICONINFORMATION;
+  HWND owner = request.desktop_owner ? GetDesktopWindow() : static_cast<HWND>(request.owner_window);
+  if (request.desktop_owner) type |= MB_SETFOREGROUND | MB_TOPMOST;
+  switch (MessageBoxW(owner, Wide(request.text).c_str(), Wide(request.caption).c_str(), type)) {
+    case IDOK: return Answer::Ok;
+    case IDCANCEL: return Answer::Cancel;
+    case IDYES: return Answer::Yes;
+    case IDNO: return Answer::No;
+    case IDTRYAGAIN: return Answer::TryAgain;
+    case IDCONTINUE: return Answer::Continue;
+    default: return Answer::Other;
+  }
+}
+
+void ExitProcessNow(int code) { ExitProcess(static_cast<UINT>(code)); }
+
+}  // namespace ZTPopup

@@ -1,0 +1,247 @@
+/*
+ * ZENTA program interface.
+ *
+ * A game ("program") is a library, prog.dll, that exports either
+ *
+ *   int ZT_GetProgramInterface(zt_program_t *record, uint32_t engine_version);
+ *       fill `record` and return non-zero, or
+ *   zt_program_t *ZT_GetInterface(void);
+ *       return a pointer to the program's own record.
+ *
+ * The engine completes the record (configuration from prog.xml, the root
+ * table `api`) and then drives the program through its callbacks, always on
+ * the main thread. The program reaches the engine only through the root table
+ * `zt` and its sub-tables. Every layout here is the Windows x64 one and is
+ * fixed: sizes and offsets are checked at compile time below.
+ */
+#ifndef ZENTA_H
+#define ZENTA_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Interface version: major << 22 | minor << 12 | patch. */
+#define ZT_VERSION_MAJOR 15
+#define ZT_VERSION_MINOR 66
+#define ZT_VERSION_PATCH 6
+#define ZT_MAKE_VERSION(major, minor, patch) (((uint32_t)(major) << 22) | ((uint32_t)(minor) << 12) | (uint32_t)(patch))
+#define ZT_VERSION ZT_MAKE_VERSION(ZT_VERSION_MAJOR, ZT_VERSION_MINOR, ZT_VERSION_PATCH)
+
+/* Log levels. Levels 4..7 are accepted without a name; above 7 counts as ERROR. */
+enum { ZT_LOG_INFO = 0, ZT_LOG_WARNING = 1, ZT_LOG_ERROR = 2, ZT_LOG_SYSTEM = 3 };
+
+/* Popup buttons codes and results (ShowErrorPopup, platform popups). */
+enum {
+  ZT_POPUP_BUTTONS_DEFAULT = 0,
+  ZT_POPUP_BUTTONS_OK = 1,
+  ZT_POPUP_BUTTONS_OK_CANCEL = 2,
+  ZT_POPUP_BUTTONS_YES_NO_CANCEL = 3,
+  ZT_POPUP_BUTTONS_CANCEL_TRY_CONTINUE = 4
+};
+enum {
+  ZT_POPUP_RESULT_NONE = 0,
+  ZT_POPUP_RESULT_OK = 1,
+  ZT_POPUP_RESULT_TRY_AGAIN = 3,
+  ZT_POPUP_RESULT_CONTINUE = 4, /* also: suppressed, queued or not shown */
+  ZT_POPUP_RESULT_YES = 5,
+  ZT_POPUP_RESULT_NO = 6
+};
+
+/* Answer of LockEngine/UnlockEngine on the main thread, which never waits for its own frame. */
+#define ZT_LOCK_ENGINE_MAIN_THREAD 304
+
+/* Program event: 72 bytes, the type first. Data layouts are per type. */
+enum {
+  ZT_EVENT_CHARACTER = 1,
+  ZT_EVENT_POINTER_MOVED = 2,
+  ZT_EVENT_MOUSE_WHEEL = 4,
+  ZT_EVENT_POINTER_RELEASED = 5,
+  ZT_EVENT_POINTER_PRESSED = 6,
+  ZT_EVENT_CONSOLE_COMMAND = 7, /* char* at offset 8, owned by the event */
+  ZT_EVENT_KEY_DOWN = 8,
+  ZT_EVENT_KEY_UP = 9,
+  ZT_EVENT_ACTIVATION = 10,
+  ZT_EVENT_DISPLAY_REINITIALISED = 11,
+  ZT_EVENT_CLOSE_REQUESTED = 13,
+  ZT_EVENT_CHECK_DISPLAY_PARAMETERS = 16,
+  ZT_EVENT_FILE_DROPPED = 21,   /* char* path at offset 16, owned by the event */
+  ZT_EVENT_PLATFORM_MESSAGE = 63 /* char* key at 8, char* value at 16, owned by the event */
+};
+
+typedef struct zt_event_t {
+  uint32_t type;
+  uint32_t data32;  /* first data word: character byte, input code, flags */
+  union {
+    uint8_t bytes[64];
+    void *pointers[8];
+  } data;
+} zt_event_t;
+
+typedef struct zt_mutex_t zt_mutex_t; /* opaque, owned by the engine */
+typedef void (*zt_thread_function_t)(void *argument);
+
+/* zt->threading */
+typedef struct zt_threading_api_t {
+  int (*CreateThread)(const char *name, zt_thread_function_t function, void *argument, int flags);
+  int (*GetCurrentThreadNumber)(void);
+  zt_mutex_t *(*CreateMutex)(const char *name);
+  int (*IsMainThread)(void);
+  int (*HasEngineAccess)(void);
+  void (*LockMutex)(zt_mutex_t *mutex);
+  void (*DestroyMutex)(zt_mutex_t *mutex);
+  void (*RunTask)(zt_thread_function_t function, void *argument);
+  void (*SleepMilliseconds)(uint32_t milliseconds);
+  void (*SleepNanoseconds)(uint64_t nanoseconds);
+  int (*LockEngine)(void);
+  int (*UnlockEngine)(void);
+  int (*TryLockMutex)(zt_mutex_t *mutex);
+  void (*UnlockMutex)(zt_mutex_t *mutex);
+  void (*WaitForTasks)(void);
+  void (*YieldThread)(void);
+} zt_threading_api_t;
+
+typedef struct zt_api_t zt_api_t;
+
+/* The program record. */
+typedef struct zt_program_t {
+  uint32_t version;            /* ZT_VERSION the program was built for */
+  char id[32];                 /* program id: instance mutex and log file name */
+  char title[128];
+  char user_dir_name[128];
+  char version_text[16];       /* e.g. "1.0.0" */
+  char developer_name[64];
+  uint8_t reserved_372[4];
+  const zt_api_t *api;         /* engine: the root table */
+  /* display parameters block (104 bytes, offsets 384..487) */
+  const char *command_line;
+  const char *locale;
+  uint32_t display_field;
+  int32_t orientation_a;
+  int32_t orientation_b;
+  int32_t width;
+  int32_t height;
+  uint8_t console_open;
+  uint8_t developer_mode;
+  uint8_t quit_requested;
+  uint8_t multi_pointer;
+  uint8_t no_sound;
+  uint8_t windowed;
+  uint8_t reserved_426[6];
+  uint8_t window_values[2][16];
+  uint8_t reserved_464[24];
+  /* callbacks, filled by the program */
+  int (*Init)(void);
+  void (*Shutdown)(void);
+  void (*Update)(float seconds);
+  void (*Draw)(float seconds);
+  int (*OnEvent)(zt_event_t *event);
+  void (*OnCrash)(void);
+} zt_program_t;
+
+/* The root table: 40 operations, then 12 sub-table pointers. Slots whose
+ * signature is not given here yet are reserved function pointers. */
+typedef void (*zt_reserved_fn)(void);
+struct zt_api_t {
+  zt_reserved_fn RegisterAutocompletion;          /* 0 */
+  zt_reserved_fn CreateBuffer;                    /* 1 */
+  void *(*Allocate)(size_t size);                 /* 2 */
+  zt_reserved_fn CallPlatform;                    /* 3 */
+  zt_reserved_fn CompressBuffer;                  /* 4 */
+  zt_reserved_fn FreeBuffer;                      /* 5 */
+  zt_reserved_fn FreeStringList;                  /* 6 */
+  void (*Free)(void *pointer);                    /* 7 */
+  zt_reserved_fn GetLocalDateTime;                /* 8 */
+  zt_reserved_fn GetSystemInfoText;               /* 9 */
+  zt_reserved_fn TimestampToDateTime;             /* 10 */
+  zt_reserved_fn GetAnalogValue;                  /* 11 */
+  zt_reserved_fn GetKeyState;                     /* 12 */
+  zt_reserved_fn GetMousePosition;                /* 13 */
+  zt_reserved_fn GetPlatformInfo;                 /* 14 */
+  zt_reserved_fn GetVariantParameter;             /* 15 */
+  uint64_t (*GetRandom64)(void);                  /* 16 */
+  zt_reserved_fn reserved_17;                     /* 17 */
+  int (*GetMilliseconds)(void);                   /* 18 */
+  int64_t (*GetNanoseconds)(void);                /* 19 */
+  int64_t (*GetTimestamp)(void);                  /* 20 */
+  zt_reserved_fn IsCompressedBuffer;              /* 21 */
+  int (*IsDeveloperMode)(void);                   /* 22 */
+  int (*IsShutdownSignalled)(void);               /* 23 */
+  int (*ShowErrorPopup)(int level, const char *format, ...); /* 24 */
+  int (*Log)(int level, const char *format, ...); /* 25 */
+  int (*Print)(const char *format, ...);          /* 26 */
+  int (*IsFeatureEnabled)(const char *name);      /* 27 */
+  zt_reserved_fn ReinitializeWithParameters;      /* 28 */
+  void (*PostEvent)(const zt_event_t *event);     /* 29 */
+  zt_reserved_fn HttpRequest;                     /* 30 */
+  zt_reserved_fn HttpRequestRaw;                  /* 31 */
+  zt_reserved_fn SetCursor;                       /* 32 */
+  zt_reserved_fn SetAnalogValue;                  /* 33 */
+  zt_reserved_fn SetKeyState;                     /* 34 */
+  zt_reserved_fn SetMousePosition;                /* 35 */
+  void (*InitEvent)(zt_event_t *event, uint32_t type); /* 36 */
+  void (*SignalShutdown)(void);                   /* 37 */
+  zt_reserved_fn DecompressBuffer;                /* 38 */
+  zt_reserved_fn Vibrate;                         /* 39 */
+
+  const void *achievements;                       /* 40 */
+  const void *audio;                              /* 41 */
+  const void *cloud;                              /* 42 */
+  const void *file_system;                        /* 43 */
+  const void *graphics;                           /* 44 */
+  const void *reserved_45;                        /* 45 */
+  const void *leaderboards;                       /* 46 */
+  const void *notifications;                      /* 47 */
+  const void *social;                             /* 48 */
+  const void *statistics;                         /* 49 */
+  const zt_threading_api_t *threading;            /* 50 */
+  const void *ugc;                                /* 51 */
+};
+
+#ifdef __cplusplus
+#define ZT_STATIC_ASSERT static_assert
+#else
+#define ZT_STATIC_ASSERT _Static_assert
+#endif
+
+#if defined(_WIN64) || (defined(__x86_64__) && defined(__LP64__))
+ZT_STATIC_ASSERT(ZT_VERSION == 63184902u, "interface version");
+ZT_STATIC_ASSERT(sizeof(zt_event_t) == 72, "event record");
+ZT_STATIC_ASSERT(offsetof(zt_event_t, data) == 8, "event pointers are 8-aligned");
+ZT_STATIC_ASSERT(sizeof(zt_threading_api_t) == 16 * 8, "threading table");
+ZT_STATIC_ASSERT(offsetof(zt_threading_api_t, YieldThread) == 15 * 8, "threading slot 15");
+ZT_STATIC_ASSERT(sizeof(zt_program_t) == 536, "program record");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, id) == 4, "id");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, title) == 36, "title");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, user_dir_name) == 164, "user_dir_name");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, version_text) == 292, "version text");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, developer_name) == 308, "developer_name");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, api) == 376, "api");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, command_line) == 384, "display block");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, display_field) == 400, "display field");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, width) == 384 + 28, "block width");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, height) == 384 + 32, "block height");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, console_open) == 420, "console open");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, windowed) == 384 + 41, "block windowed");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, window_values) == 432, "window values");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, Init) == 488, "Init");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, Shutdown) == 496, "Shutdown");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, Update) == 504, "Update");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, Draw) == 512, "Draw");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, OnEvent) == 520, "OnEvent");
+ZT_STATIC_ASSERT(offsetof(zt_program_t, OnCrash) == 528, "crash callback");
+ZT_STATIC_ASSERT(sizeof(zt_api_t) == 52 * 8, "root table");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, Log) == 25 * 8, "Log slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, Print) == 26 * 8, "Print slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, SignalShutdown) == 37 * 8, "SignalShutdown slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, achievements) == 40 * 8, "first sub-table");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, threading) == 50 * 8, "threading sub-table");
+#endif
+
+#ifdef __cplusplus
+}
+#endif
+#endif /* ZENTA_H */

@@ -1,0 +1,32 @@
+// Engine configuration: defaults, the three feature lists and the command
+// line. prog.xml and developer.xml fill the rest.
+#pragma once
+#include <string>
+
+#include "zenta.h"
+
+namespace ZTCore {
+
+struct EngineConfig {
+  std::string app_features;        // prog.xml
+  std::string developer_features;  // developer.xml
+  std::string command_features;    // --features
+  std::string launch_uri;          // --launch-uri
+  int fps_limit = 0;               // 0: no limit configured
+  int frame_count_limit = 0;       // --frames N: signal shutdown after N frames (headless runs)
+  zt_program_t record{};           // the engine's own program record, from prog.xml
+};
+
+EngineConfig &Config();
+void ResetConfig();  // the defaults of pre-initialisation
+
+// Whole-token test: the name stands between the ends of the text, spaces,
+// commas or semicolons ("A,B" holds "B" but not "AB").
+bool ListHasToken(const std::string &list, const char *name);
+bool IsFeatureEnabled(const char *name);
+
+// Reads "--features LIST", "--launch-uri URI" and "--frames N"; unknown words
+// are left to the platform calls that ask for them.
+void ParseCommandLine(const std::string &command_line);
+
+}  // namespace ZTCore

@@ -1,0 +1,21 @@
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "main/platform.h"
+
+namespace ZTPlatform {
+
+void BeginTimerResolution() {}
+void EndTimerResolution() {}
+void LoadDebugHelp() {}
+void UnloadDebugHelp() {}
+bool OpenRandomProvider() { return true; }
+void CloseRandomProvider() {}
+bool SystemRandom(void *out, size_t size) { return getrandom(out, size, 0) == ssize_t(size); }
+bool PumpMessages() { return true; }
+void ShowFatalMessageBox(const char *text) { fprintf(stderr, "ZENTA: %s\n", text); }
+bool HasStandardOutput() { return true; }
+
+}  // namespace ZTPlatform

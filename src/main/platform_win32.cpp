@@ -1,0 +1,60 @@
+#include <windows.h>
+#include <bcrypt.h>
+#include <mmsystem.h>
+
+#include "main/platform.h"
+
+namespace ZTPlatform {
+namespace {
+
+HMODULE g_dbghelp = nullptr;
+BCRYPT_ALG_HANDLE g_random = nullptr;
+
+}  // namespace
+
+void BeginTimerResolution() { timeBeginPeriod(1); }
+void EndTimerResolution() { timeEndPeriod(1); }
+
+void LoadDebugHelp() {
+  // Crash reports look up these entry points; without the library they have
+  // no symbols and no minidump.
+  g_dbghelp = LoadLibraryW(L"dbghelp.dll");
+}
+void UnloadDebugHelp() {
+  if (g_dbghelp) FreeLibrary(g_dbghelp);
+  g_dbghelp = nullptr;
+}
+
+bool OpenRandomProvider() {
+  return BCryptOpenAlgorithmProvider(&g_random, BCRYPT_RNG_ALGORITHM, nullptr, 0) == 0;
+}
+void CloseRandomProvider() {
+  if (g_random) BCryptCloseAlgorithmProvider(g_random, 0);
+  g_random = nullptr;
+}
+bool SystemRandom(void *out, size_t size) {
+  return g_random && BCryptGenRandom(g_random, static_cast<PUCHAR>(out), ULONG(size), 0) == 0;
+}
+
+bool PumpMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) return false;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return true;
+}
+
+void ShowFatalMessageBox(const char *text) {
+  wchar_t wide[1024];
+  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 1024);
+  MessageBoxW(nullptr, wide, L"ZENTA", MB_OK | MB_ICONWARNING);
+}
+
+bool HasStandardOutput() {
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return out != nullptr && out != INVALID_HANDLE_VALUE;
+}
+
+}  // namespace ZTPlatform

@@ -1,0 +1,114 @@
+#include "main/services.h"
+
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "diagnostics/log.h"
+
+namespace ZTServices {
+namespace {
+
+std::mutex g_notice_mutex;
+std::set<std::string> g_noticed;
+std::vector<std::string> g_unsaid;  // noticed before the log was open
+
+// Says once per run that a service is not part of this build yet.
+void NotYet(const char *service) {
+  {
+    std::lock_guard<std::mutex> lock(g_notice_mutex);
+    if (!g_noticed.insert(service).second) return;
+    if (!ZTLog::IsOpen()) {
+      g_unsaid.push_back(service);
+      return;
+    }
+  }
+  ZTLog::Log(3, "%s: not available yet.", service);
+}
+
+int NullInit() { return 1; }
+void NullShutdown() {}
+void NullUpdate(float) {}
+void NullDraw(float) {}  // clears to green once a renderer exists
+int NullOnEvent(zt_event_t *) { return 0; }
+
+}  // namespace
+
+void SayEarlyNotices() {
+  std::vector<std::string> unsaid;
+  {
+    std::lock_guard<std::mutex> lock(g_notice_mutex);
+    unsaid.swap(g_unsaid);
+  }
+  for (const std::string &service : unsaid) ZTLog::Log(3, "%s: not available yet.", service.c_str());
+}
+
+void ResetNotices() {
+  std::lock_guard<std::mutex> lock(g_notice_mutex);
+  g_noticed.clear();
+  g_unsaid.clear();
+}
+
+void InstallCrashHandlers() { NotYet("Crash handling"); }
+void RemoveCrashHandlers() {}
+void GatherSystemInformation() { NotYet("System information"); }
+Status InitializeFileSystems() {
+  NotYet("File systems");
+  return Status::NotAvailable;
+}
+Status ReadProgramConfiguration() {
+  NotYet("Program configuration (prog.xml, developer.xml)");
+  return Status::NotAvailable;
+}
+Status LoadProgramLibrary(zt_program_t *&program) {
+  NotYet("Program library loading");
+  program = NullProgram();
+  return Status::NotAvailable;
+}
+void UnloadProgramLibrary() {}
+Status CheckOtherInstance() {
+  NotYet("Multiple-instance check");
+  return Status::NotAvailable;
+}
+void CreateRendererObject() { NotYet("Renderer implementation"); }
+void ResolveLocale() { NotYet("Locale"); }
+void AddPackages() { NotYet("Packages and extension modules"); }
+void PrepareDisplayMode() { NotYet("Display modes"); }
+Status CreateEngineWindow() {
+  NotYet("Window");
+  return Status::NotAvailable;
+}
+Status InitializeGraphics() {
+  NotYet("Graphics");
+  return Status::NotAvailable;
+}
+void InitializeInput() { NotYet("Input"); }
+void InitializeSound() { NotYet("Sound"); }
+
+bool RendererUsable() { return true; }
+void FrameBeginServices(float) {}
+void StackDepths(int depths[4]) {
+  for (int i = 0; i < 4; ++i) depths[i] = 0;
+}
+void FrameEndServices() {}
+void ApplyPendingDisplayChanges() {}
+void ShutdownServices() {}
+
+zt_program_t *NullProgram() {
+  static zt_program_t program = [] {
+    zt_program_t p{};
+    p.version = ZT_VERSION;
+    p.windowed = 1;
+    p.Init = NullInit;
+    p.Shutdown = NullShutdown;
+    p.Update = NullUpdate;
+    p.Draw = NullDraw;
+    p.OnEvent = NullOnEvent;
+    return p;
+  }();
+  return &program;
+}
+
+std::string SystemLine(const char *) { return "Unknown"; }
+
+}  // namespace ZTServices

@@ -1,0 +1,50 @@
+// The services the spine calls into at each step of start-up, the frame and
+// shutdown. Each belongs to its own subsystem; those not built yet say so in
+// the log once (the first time they are asked) and do nothing.
+#pragma once
+#include <string>
+
+#include "zenta.h"
+
+namespace ZTServices {
+
+enum class Status { Ok, Failed, NotAvailable };
+
+// Services asked before the log was open are reported once it is.
+void SayEarlyNotices();
+void ResetNotices();  // a new run in the same process (tests)
+
+// Pre-initialisation and initialisation.
+void InstallCrashHandlers();
+void RemoveCrashHandlers();
+void GatherSystemInformation();
+Status InitializeFileSystems();
+Status ReadProgramConfiguration();
+Status LoadProgramLibrary(zt_program_t *&program);  // NotAvailable: the null program stands in
+void UnloadProgramLibrary();
+Status CheckOtherInstance();  // Failed: another instance took over, exit 0
+void CreateRendererObject();
+void ResolveLocale();
+void AddPackages();
+void PrepareDisplayMode();
+Status CreateEngineWindow();
+Status InitializeGraphics();
+void InitializeInput();
+void InitializeSound();
+
+// The frame.
+bool RendererUsable();  // no renderer built yet counts as usable so the program still runs
+void FrameBeginServices(float delta);  // input, sound, modules, orientation, renderer frame
+void StackDepths(int depths[4]);       // world, view, projection, render target
+void FrameEndServices();               // console, letterbox, batch flush, uploads, present
+void ApplyPendingDisplayChanges();
+
+// Shutdown.
+void ShutdownServices();  // sound, input, graphics, window, online services, modules
+
+// The null program: stands in when no program library can run.
+zt_program_t *NullProgram();
+
+std::string SystemLine(const char *what);  // "Unknown" until system information exists
+
+}  // namespace ZTServices

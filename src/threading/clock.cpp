@@ -1,0 +1,33 @@
+#include "threading/clock.h"
+
+#include <chrono>
+#include <cstdint>
+#include <limits>
+#include <thread>
+
+namespace ZTThreading {
+
+int64_t MonotonicNanoseconds() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void SleepMilliseconds(uint32_t milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+void SleepNanoseconds(uint64_t nanoseconds) {
+  const uint64_t now = static_cast<uint64_t>(MonotonicNanoseconds());
+  const uint64_t max = std::numeric_limits<uint64_t>::max();
+  const uint64_t deadline = nanoseconds > max - now ? max : now + nanoseconds;
+  // A sleep may end early (signals, coarse timers): resume until the deadline.
+  for (;;) {
+    const uint64_t t = static_cast<uint64_t>(MonotonicNanoseconds());
+    if (t >= deadline) return;
+    const uint64_t left = deadline - t;
+    const uint64_t step = left > uint64_t(INT64_MAX) ? uint64_t(INT64_MAX) : left;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(static_cast<int64_t>(step)));
+  }
+}
+
+void YieldThread() { std::this_thread::yield(); }
+
+}  // namespace ZTThreading

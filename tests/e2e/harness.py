@@ -1,0 +1,121 @@
+"""End-to-end harness: runs Windows programs under Wine on a private Xvfb
+display, with a private Wine prefix and an ALSA file sink, and ends every
+process it started."""
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+BUILD = os.environ.get("ZT_BUILD_DIR", "")
+SOURCE = os.environ.get("ZT_SOURCE_DIR", "")
+
+
+def _free_display():
+    for n in range(90, 400):
+        if not os.path.exists(f"/tmp/.X{n}-lock") and not os.path.exists(f"/tmp/.X11-unix/X{n}"):
+            return n
+    raise RuntimeError("no free X display")
+
+
+class Run:
+    """One finished (or killed) program run."""
+
+    def __init__(self, code, out, err, seconds):
+        self.code, self.out, self.err, self.seconds = code, out, err, seconds
+
+    def __repr__(self):
+        return f"exit {self.code} after {self.seconds:.1f}s\n--- stdout\n{self.out}\n--- stderr\n{self.err[-3000:]}"
+
+
+class Session:
+    def __init__(self, name):
+        self.work = os.path.join(BUILD, "e2e", name)
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.home = os.path.join(self.work, "home")
+        os.makedirs(self.home)
+        self.sound_file = os.path.join(self.work, "sound.wav")
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "wav" }\n' % self.sound_file)
+        self.prefix = os.path.join(BUILD, "wine-prefix-e2e")
+        self.processes = []
+        self.display = _free_display()
+        self.xvfb = subprocess.Popen(["Xvfb", f":{self.display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 20
+        while not os.path.exists(f"/tmp/.X11-unix/X{self.display}"):
+            if time.time() > deadline or self.xvfb.poll() is not None:
+                raise RuntimeError("Xvfb did not start")
+            time.sleep(0.05)
+        self.env = dict(os.environ, DISPLAY=f":{self.display}", HOME=self.home, WINEPREFIX=self.prefix,
+                        WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe=")
+        self.env.pop("XAUTHORITY", None)
+        if not os.path.exists(os.path.join(self.prefix, "system.reg")):
+            subprocess.run(["wineboot", "-i"], env=self.env, timeout=180,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self, exe, *args, env=None):
+        proc = subprocess.Popen(["wine", exe, *args], env=dict(self.env, **(env or {})), cwd=self.work,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, errors="replace")
+        proc.started = time.time()
+        self.processes.append(proc)
+        return proc
+
+    def finish(self, proc, timeout=60):
+        try:
+            out, err = proc.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            out, err = proc.communicate()
+            return Run("timeout", out, err, time.time() - proc.started)
+        return Run(proc.returncode, out, err, time.time() - proc.started)
+
+    def run(self, exe, *args, timeout=60, env=None):
+        return self.finish(self.start(exe, *args, env=env), timeout)
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True, timeout=20)
+
+    def wait_window(self, title, timeout=30):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            found = self.xdotool("search", "--name", f"^{title}$").stdout.split()
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        return None
+
+    def press(self, window, key):
+        self.xdotool("windowfocus", window)
+        time.sleep(0.3)
+        self.xdotool("key", "--window", window, key)
+
+    def close(self):
+        for proc in self.processes:
+            if proc.poll() is None:
+                proc.kill()
+            proc.communicate()
+        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.xvfb.terminate()
+        try:
+            self.xvfb.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.xvfb.kill()
+
+
+def exe(*parts):
+    return os.path.join(BUILD, *parts)
+
+
+def exit_code(code):
+    """Exit code as the Unix side sees a Windows code."""
+    return code & 0xFF

@@ -1,0 +1,37 @@
+"""zenta.exe and the spine as a user runs them."""
+import unittest
+
+from harness import Session, exe
+
+ZENTA = exe("src", "zenta.exe")
+PROBE = exe("tests", "e2e", "popup_probe.exe")
+
+
+class Spine(unittest.TestCase):
+    def test_runs_frames_and_shuts_down_in_order(self):
+        with Session("spine_frames") as s:
+            run = s.run(ZENTA, "--frames", "5", timeout=60)
+            self.assertEqual(run.code, 0, run)
+            order = ["Preinitialization complete.", "Endianness: 1234.", "Initializing Program",
+                     "Ran 5 frames as asked on the command line.", "ZENTA Shutdown.",
+                     "Waiting for threads to exit... (0 threads)", "Unloading ProgImp Library."]
+            at = -1
+            for line in order:
+                self.assertIn(line, run.out, run)
+                self.assertGreater(run.out.index(line), at, f"{line!r} out of order\n{run}")
+                at = run.out.index(line)
+
+    def test_shutdown_waits_twelve_seconds_for_a_stuck_thread(self):
+        with Session("spine_stuck") as s:
+            run = s.run(PROBE, "stuck", timeout=90)
+            self.assertEqual(run.code, 0, run)
+            self.assertGreaterEqual(run.seconds, 12.0, run)
+            self.assertLess(run.seconds, 40.0, run)
+            self.assertIn("[WARNING] Time out: 1 threads left running!", run.out, run)
+            self.assertIn("List of threads alive:", run.out, run)
+            self.assertRegex(run.out, r"#\d+\. 'Stuck' \(id 2\)", run)
+            self.assertIn("Shutdown callback", run.out, run)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

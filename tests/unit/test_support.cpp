@@ -1,0 +1,82 @@
+#include "test_support.h"
+
+#include "diagnostics/settings.h"
+#include "main/config.h"
+#include "threading/named_mutex.h"
+#include "threading/thread_registry.h"
+#include "threading/threading_api.h"
+
+namespace ZTTest {
+
+std::vector<ZTPopup::MessageBoxRequest> ScriptedBoxes::shown;
+std::vector<ZTPopup::Answer> ScriptedBoxes::answers;
+
+ZTPopup::Answer ScriptedBoxes::Show(const ZTPopup::MessageBoxRequest &request) {
+  shown.push_back(request);
+  if (answers.empty()) return ZTPopup::Answer::Ok;
+  ZTPopup::Answer answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
+}
+
+void ScriptedBoxes::Install() {
+  shown.clear();
+  answers.clear();
+  ZTPopup::SetMessageBoxFunction(Show);
+}
+
+void EngineFixture::Start(bool developer_mode, int verbose_level, const std::string &features) {
+  ZTThreading::MarkMainThread();
+  ZTThreading::CreateEngineLocks();
+  ZTThreading::CreateFrameMutex();
+  ZTCore::ResetConfig();
+  ZTCore::Config().command_features = features;
+  auto &settings = ZTDiagnostics::GetSettings();
+  settings.developer_mode = developer_mode;
+  settings.verbose_level = verbose_level;
+  settings.file_logging = false;
+  ZTLog::SetFileSink(nullptr);
+  ZTLog::SetEchoToStdout(false);
+  ZTPopup::ResetPopups();
+  ScriptedBoxes::Install();
+  ZTLog::OpenLog();
+}
+
+void EngineFixture::Stop() {
+  ZTLog::CloseLog();
+  ZTLog::SetFileSink(nullptr);
+  ZTPopup::ResetPopups();
+  ZTPopup::SetMessageBoxFunction(nullptr);
+  ZTThreading::DestroyFrameMutex();
+  ZTThreading::DestroyEngineLocks();
+}
+
+std::vector<std::string> EngineFixture::HistoryTexts() {
+  std::vector<std::string> texts;
+  for (const auto &entry : ZTLog::HistorySnapshot()) texts.push_back(entry.text);
+  return texts;
+}
+
+std::string &MemoryLogSink::Text(const std::string &path) {
+  for (auto &file : files)
+    if (file.first == path) return file.second;
+  files.emplace_back(path, "");
+  return files.back().second;
+}
+bool MemoryLogSink::Exists(const std::string &path) {
+  for (auto &file : files)
+    if (file.first == path) return true;
+  return false;
+}
+bool MemoryLogSink::Create(const std::string &path, const std::string &text) {
+  if (fail_create) return false;
+  Text(path) = text;
+  return true;
+}
+bool MemoryLogSink::Append(const std::string &path, const std::string &text) {
+  if (!Exists(path)) return false;
+  Text(path) += text;
+  return true;
+}
+
+}  // namespace ZTTest

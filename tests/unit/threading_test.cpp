@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "test_support.h"
+#include "threading/clock.h"
+#include "threading/named_mutex.h"
+#include "threading/task_pool.h"
+#include "threading/thread_registry.h"
+#include "threading/threading_api.h"
+
+namespace {
+
+using ZTTest::EngineFixture;
+using ZTTest::ScriptedBoxes;
+namespace T = ZTThreading;
+
+class ThreadingTest : public EngineFixture {
+ protected:
+  void WaitForThreads() {
+    while (T::RunningThreadCount() > 0) T::YieldThread();
+  }
+};
+
+TEST_F(ThreadingTest, ThreadNumbersAndNames) {
+  const zt_threading_api_t *api = T::ThreadingApi();
+  EXPECT_EQ(api->GetCurrentThreadNumber(), 1);
+  EXPECT_TRUE(api->IsMainThread());
+  int foreign = -1;
+  std::thread([&] { foreign = T::CurrentThreadNumber(); }).join();
+  EXPECT_EQ(foreign, 0);
+
+  static std::atomic<int> seen[2];
+  int first = api->CreateThread("one", [](void *) { seen[0] = T::CurrentThreadNumber(); }, nullptr, 0);
+  int second = api->CreateThread("two", [](void *) { seen[1] = T::CurrentThreadNumber(); }, nullptr, 0);
+  EXPECT_EQ(second, first + 1);
+  WaitForThreads();
+  EXPECT_EQ(seen[0], first);
+  EXPECT_EQ(seen[1], second);
+  for (const auto &thread : T::ListThreads()) EXPECT_NE(thread.name, "one") << "records go when threads end";
+}
+
+TEST_F(ThreadingTest, FirstThreadOfARunIsTwo) {
+  WaitForThreads();
+  T::DestroyThreadRegistry();
+  T::MarkMainThread();
+  EXPECT_EQ(T::CreateThread("a", [](void *) {}, nullptr, 0), 2);
+  EXPECT_EQ(T::CreateThread("b", [](void *) {}, nullptr, 0), 3);
+  WaitForThreads();
+}
+
+TEST_F(ThreadingTest, FlagsAreRefusedWithAPopup) {
+  EXPECT_EQ(T::CreateThread("x", [](void *) {}, nullptr, 1), 0);
+  ASSERT_EQ(ScriptedBoxes::shown.size(), 1u);
+  EXPECT_EQ(ScriptedBoxes::shown[0].text,
+            "ZT_Threading_CreateThread: 'flags' must be set to zero - reserved for future use.");
+  T::CreateThread(nullptr, [](void *) {}, nullptr, 0);
+  WaitForThreads();
+  ASSERT_EQ(ScriptedBoxes::shown.size(), 2u);
+  EXPECT_EQ(ScriptedBoxes::shown[1].text, "ZT_Threading_CreateThread: creating a thread with null name.");
+}
+
+TEST_F(ThreadingTest, NamedMutexesAreSharedByName) {
+  zt_mutex_t *a = T::CreateMutex("shared");
+  EXPECT_EQ(T::CreateMutex("shared"), a);
+  zt_mutex_t *e1 = T::CreateMutex("");
+  zt_mutex_t *e2 = T::CreateMutex(nullptr);
+  EXPECT_NE(e1, e2);
+  EXPECT_NE(e1, a);
+  T::DestroyMutex(a);
+  zt_mutex_t *again = T::CreateMutex("shared");
+  EXPECT_NE(again, nullptr);
+  EXPECT_EQ(T::CreateMutex("shared"), again);
+}
+
+TEST_F(ThreadingTest, NullMutexOperationsDoNothing) {
+  T::LockMutex(nullptr);
+  T::UnlockMutex(nullptr);
+  T::DestroyMutex(nullptr);
+  EXPECT_FALSE(T::TryLockMutex(nullptr));
+}
+
+TEST_F(ThreadingTest, TryLockSeesAnotherThreadsHold) {
+  zt_mutex_t *m = T::CreateMutex("held");
+  T::LockMutex(m);
+  EXPECT_TRUE(m->held);
+  bool got = true;
+  std::thread([&] { got = T::TryLockMutex(m); }).join();
+  EXPECT_FALSE(got);
+  T::UnlockMutex(m);
+  std::thread([&] {
+    got = T::TryLockMutex(m);
+    if (got) T::UnlockMutex(m);
+  }).join();
+  EXPECT_TRUE(got);
+}
+
+TEST_F(ThreadingTest, LockEngineIsRefusedOnTheMainThreadAndWaitsForTheFrame) {
+  EXPECT_EQ(T::LockEngine(), ZT_LOCK_ENGINE_MAIN_THREAD);
+  EXPECT_EQ(T::UnlockEngine(), ZT_LOCK_ENGINE_MAIN_THREAD);
+  EXPECT_TRUE(T::HasEngineAccess());
+
+  static std::atomic<int> stage{0};
+  static std::atomic<bool> access{false};
+  stage = 0;
+  T::LockMutex(T::FrameMutex());  // a frame is running
+  T::CreateThread("locker", [](void *) {
+        stage = 1;
+        T::LockEngine();
+        access = T::HasEngineAccess();
+        stage = 2;
+        T::UnlockEngine();
+      }, nullptr, 0);
+  while (stage < 1) T::YieldThread();
+  T::SleepMilliseconds(20);
+  EXPECT_EQ(stage, 1) << "the worker must wait for the end of the frame";
+  T::UnlockMutex(T::FrameMutex());
+  WaitForThreads();
+  EXPECT_EQ(stage, 2);
+  EXPECT_TRUE(access);
+  EXPECT_EQ(T::WorkerLockCount(), 0);
+}
+
+TEST_F(ThreadingTest, TaskPoolRunsEveryTaskOnceAndWaitsForTheLast) {
+  static std::atomic<int> runs[300];
+  static int ids[300];
+  for (int i = 0; i < 300; ++i) {
+    runs[i] = 0;
+    ids[i] = i;
+    T::RunTask([](void *argument) {
+      if (*static_cast<int *>(argument) == 299) T::SleepMilliseconds(20);  // the last one is slow
+      ++runs[*static_cast<int *>(argument)];
+    }, &ids[i]);
+  }
+  T::WaitForTasks();
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(runs[i], 1) << "task " << i;
+}
+
+TEST_F(ThreadingTest, TaskPoolHasTwoWorkers) {
+  // Each task waits for the other to start: only two workers let both finish.
+  static std::atomic<int> started{0};
+  static std::atomic<bool> timed_out{false};
+  started = 0;
+  auto meet = [](void *) {
+    ++started;
+    const int64_t deadline = T::MonotonicNanoseconds() + 5000000000LL;
+    while (started < 2 && T::MonotonicNanoseconds() < deadline) T::YieldThread();
+    if (started < 2) timed_out = true;
+  };
+  T::RunTask(meet, nullptr);
+  T::RunTask(meet, nullptr);
+  T::WaitForTasks();
+  EXPECT_FALSE(timed_out);
+}
+
+TEST(Clock, SleepNanosecondsWaitsAtLeastTheTime) {
+  for (uint64_t ns : {0ull, 1ull, 1500000ull}) {
+    const int64_t start = T::MonotonicNanoseconds();
+    T::SleepNanoseconds(ns);
+    EXPECT_GE(uint64_t(T::MonotonicNanoseconds() - start), ns);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the benchmarks and prints each one's time as a ratio of its baseline,
+# measured in the same run ("NAME" against "NAME/baseline").
+set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
+json="$ZT_BUILD/host/bench-results.json"
+"$ZT_BUILD/host/bench/zt_bench" --benchmark_out="$json" --benchmark_out_format=json \
+  --benchmark_repetitions="${ZT_BENCH_REPETITIONS:-3}" --benchmark_report_aggregates_only=true "$@"
+python3 - "$json" <<'PY'
+import json, sys
+rows = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("aggregate_name", "median") == "median":
+        name = b["run_name"].replace("/real_time", "")
+        rows[name] = b["real_time"] if name != b["run_name"] else b["cpu_time"]
+print("\nratio against the baseline of the same run (median; lower is faster):")
+for name, t in sorted(rows.items()):
+    base = rows.get(name + "/baseline")
+    if base:
+        print(f"  {name:<28} {t:12.1f} ns  baseline {base:12.1f} ns  ratio {t / base:6.2f}")
+PY

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the named configurations: host, win64, fuzz.
+set -euo pipefail
+source "$(cd "$(dirname "$0")" && pwd)/common.sh"
+
+for config in "$@"; do
+  dir="$ZT_BUILD/$config"
+  args=(-G Ninja -S "$ZT_ROOT" -B "$dir")
+  case "$config" in
+    host) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    win64)
+      prefix=$(zt_deps_prefix)
+      args+=(-DCMAKE_TOOLCHAIN_FILE="$ZT_ROOT/cmake/mingw-w64.cmake" -DZT_DEPS_PREFIX="$prefix"
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix"
+        -DCMAKE_CROSSCOMPILING_EMULATOR="$ZT_ROOT/tools/wine-run.sh")
+      ;;
+    fuzz) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_FUZZ=ON -DZT_SANITIZE=ON
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    *) zt_say "unknown configuration $config"; exit 2 ;;
+  esac
+  [ -f "$dir/build.ninja" ] || cmake "${args[@]}" >/dev/null
+  zt_say "building $config"
+  cmake --build "$dir" -j "$(nproc)"
+done

@@ -1,0 +1,18 @@
+# Shared settings for the build and test scripts (sourced, not run).
+ZT_ROOT=${ZT_ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+ZT_CACHE=${ZT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/zenta}
+ZT_BUILD=${ZT_BUILD:-$ZT_ROOT/build}
+mkdir -p "$ZT_CACHE"
+
+zt_say() { printf '\033[1m[zt]\033[0m %s\n' "$*" >&2; }
+
+# The cross-built dependencies live in a folder keyed by the Debian source
+# versions they were built from, so an upgrade rebuilds and nothing else does.
+zt_deps_key() {
+  local v=""
+  for p in libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libfreetype-dev googletest g++-mingw-w64-x86-64-posix; do
+    v+="$p=$(dpkg-query -W -f='${source:Version}' "$p" 2>/dev/null);"
+  done
+  printf '%s' "$v" | sha1sum | cut -c1-12
+}
+zt_deps_prefix() { echo "$ZT_CACHE/win64-deps-$(zt_deps_key)"; }
