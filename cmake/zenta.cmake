@@ -16,8 +16,14 @@ function(zt_subsystem name)
   target_link_libraries(zt_${name} PUBLIC ${Z_DEPS})
 endfunction()
 
-# The test runner for the build at hand: GoogleTest from the system (host) or
-# from the cross-built prefix (win64).
-function(zt_find_gtest)
-  find_package(GTest REQUIRED)
+# zt_unit_test(NAME SOURCES... DEPS libs...)
+# A GoogleTest executable run by ctest: natively in the host build, under Wine
+# (the cross-compiling emulator) in the win64 build.
+function(zt_unit_test name)
+  cmake_parse_arguments(Z "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${Z_SOURCES})
+  target_link_libraries(${name} PRIVATE zt_test_support ${Z_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/unit)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()

@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
   ZTLog::Log(level, "%s", text.c_str());
   ZTLog::Print("%s", text.c_str());
-  if (ZTLog::HistorySnapshot().size() > size_t(ZTLog::kHistoryLimit)) __builtin_trap();
+  if (ZTLog::HistorySize() > size_t(ZTLog::kHistoryLimit)) __builtin_trap();
   return 0;
 }

@@ -7,7 +7,7 @@ source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
 out="$ZT_BUILD/demo"
 mkdir -p "$out"
-exe="$ZT_BUILD/win64/src/zenta.exe"
+exe="$ZT_BUILD/win64/bin/zenta.exe"
 export WINEPREFIX="$ZT_BUILD/wine-prefix-demo"
 
 if [ -n "${DISPLAY:-}" ]; then

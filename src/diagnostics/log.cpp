@@ -332,6 +332,10 @@ std::vector<HistoryEntry> HistorySnapshot() {
   ZTThreading::MutexHold hold(g_log.console_mutex);
   return {g_log.history.begin(), g_log.history.end()};
 }
+size_t HistorySize() {
+  ZTThreading::MutexHold hold(g_log.console_mutex);
+  return g_log.history.size();
+}
 uint32_t Counter(int level) { return level >= 0 && level < 8 ? g_log.counters[level] : 0; }
 uint32_t Sequence() { return g_log.sequence; }
 int ScrollOffset() { return g_log.scroll_offset; }

@@ -53,6 +53,7 @@ struct HistoryEntry {
   std::string thread_name;
 };
 std::vector<HistoryEntry> HistorySnapshot();
+size_t HistorySize();
 uint32_t Counter(int level);
 uint32_t Sequence();
 int ScrollOffset();

@@ -15,7 +15,9 @@ const char *const kEngineLockNames[ENGINE_LOCK_COUNT] = {
     "GET_SHADER", "RESOURCE_QUEUE", "CORE_IMP", "CORE_VARIABLE", "UNKNOWN",  "UNKNOWN"};
 
 zt_mutex_t *g_engine_locks[ENGINE_LOCK_COUNT];
-std::vector<zt_mutex_t *> g_mutex_list;  // guarded by GET_MUTEX
+// Never destroyed, like the mutexes in it: other threads may still lock
+// them while the process exits.
+std::vector<zt_mutex_t *> &g_mutex_list = *new std::vector<zt_mutex_t *>;  // guarded by GET_MUTEX
 
 char *CopyText(const char *text) {
   if (!text) return nullptr;

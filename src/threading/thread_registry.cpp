@@ -20,7 +20,9 @@ struct ThreadRecord {
 
 thread_local int t_thread_number = 0;
 zt_mutex_t *g_thread_list_lock = nullptr;  // "ZTT_TIM"
-std::vector<ThreadRecord *> g_records;
+// Held through a pointer that is never destroyed: threads may still log while
+// the process exits, after static destructors have run.
+std::vector<ThreadRecord *> &g_records = *new std::vector<ThreadRecord *>;
 int g_next_number = 2;
 int g_running = 0;
 

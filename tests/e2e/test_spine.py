@@ -3,7 +3,7 @@ import unittest
 
 from harness import Session, exe
 
-ZENTA = exe("src", "zenta.exe")
+ZENTA = exe("bin", "zenta.exe")
 PROBE = exe("tests", "e2e", "popup_probe.exe")
 
 
