@@ -18,7 +18,9 @@ for config in "$@"; do
         -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     *) zt_say "unknown configuration $config"; exit 2 ;;
   esac
-  [ -f "$dir/build.ninja" ] || cmake "${args[@]}" >/dev/null
+  # Configuring again is cheap and keeps the build files in step with the
+  # CMake files even when ninja could not read its own.
+  cmake "${args[@]}" >/dev/null
   zt_say "building $config"
   cmake --build "$dir" -j "$(nproc)"
 done

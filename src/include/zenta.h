@@ -142,64 +142,106 @@ typedef struct zt_program_t {
   void (*OnCrash)(void);
 } zt_program_t;
 
-/* The root table: 40 operations, then 12 sub-table pointers. Slots whose
- * signature is not given here yet are reserved function pointers. */
-typedef void (*zt_reserved_fn)(void);
-struct zt_api_t {
-  zt_reserved_fn RegisterAutocompletion;          /* 0 */
-  zt_reserved_fn CreateBuffer;                    /* 1 */
-  void *(*Allocate)(size_t size);                 /* 2 */
-  zt_reserved_fn CallPlatform;                    /* 3 */
-  zt_reserved_fn CompressBuffer;                  /* 4 */
-  zt_reserved_fn FreeBuffer;                      /* 5 */
-  zt_reserved_fn FreeStringList;                  /* 6 */
-  void (*Free)(void *pointer);                    /* 7 */
-  zt_reserved_fn GetLocalDateTime;                /* 8 */
-  zt_reserved_fn GetSystemInfoText;               /* 9 */
-  zt_reserved_fn TimestampToDateTime;             /* 10 */
-  zt_reserved_fn GetAnalogValue;                  /* 11 */
-  zt_reserved_fn GetKeyState;                     /* 12 */
-  zt_reserved_fn GetMousePosition;                /* 13 */
-  zt_reserved_fn GetPlatformInfo;                 /* 14 */
-  zt_reserved_fn GetVariantParameter;             /* 15 */
-  uint64_t (*GetRandom64)(void);                  /* 16 */
-  zt_reserved_fn reserved_17;                     /* 17 */
-  int (*GetMilliseconds)(void);                   /* 18 */
-  int64_t (*GetNanoseconds)(void);                /* 19 */
-  int64_t (*GetTimestamp)(void);                  /* 20 */
-  zt_reserved_fn IsCompressedBuffer;              /* 21 */
-  int (*IsDeveloperMode)(void);                   /* 22 */
-  int (*IsShutdownSignalled)(void);               /* 23 */
-  int (*ShowErrorPopup)(int level, const char *format, ...); /* 24 */
-  int (*Log)(int level, const char *format, ...); /* 25 */
-  int (*Print)(const char *format, ...);          /* 26 */
-  int (*IsFeatureEnabled)(const char *name);      /* 27 */
-  zt_reserved_fn ReinitializeWithParameters;      /* 28 */
-  void (*PostEvent)(const zt_event_t *event);     /* 29 */
-  zt_reserved_fn HttpRequest;                     /* 30 */
-  zt_reserved_fn HttpRequestRaw;                  /* 31 */
-  zt_reserved_fn SetCursor;                       /* 32 */
-  zt_reserved_fn SetAnalogValue;                  /* 33 */
-  zt_reserved_fn SetKeyState;                     /* 34 */
-  zt_reserved_fn SetMousePosition;                /* 35 */
-  void (*InitEvent)(zt_event_t *event, uint32_t type); /* 36 */
-  void (*SignalShutdown)(void);                   /* 37 */
-  zt_reserved_fn DecompressBuffer;                /* 38 */
-  zt_reserved_fn Vibrate;                         /* 39 */
+/* A block of bytes owned by the engine; free it with FreeBuffer. */
+typedef struct zt_buffer_t {
+  void *data;
+  uint32_t size;     /* bytes in use */
+  uint32_t capacity; /* bytes allocated */
+} zt_buffer_t;
 
-  const void *achievements;                       /* 40 */
-  const void *audio;                              /* 41 */
-  const void *cloud;                              /* 42 */
-  const void *file_system;                        /* 43 */
-  const void *graphics;                           /* 44 */
-  const void *reserved_45;                        /* 45 */
-  const void *leaderboards;                       /* 46 */
-  const void *notifications;                      /* 47 */
-  const void *social;                             /* 48 */
-  const void *statistics;                         /* 49 */
-  const zt_threading_api_t *threading;            /* 50 */
-  const void *ugc;                                /* 51 */
+/* Local calendar time. */
+typedef struct zt_date_time_t {
+  int32_t year;
+  int32_t month; /* 1..12 */
+  int32_t day;
+  int32_t hour;
+  int32_t minute;
+  int32_t second;
+} zt_date_time_t;
+
+typedef struct zt_point_t {
+  int32_t x;
+  int32_t y;
+} zt_point_t;
+
+/* What GetPlatformInfo answers. */
+typedef struct zt_platform_info_t {
+  const char *platform_id; /* "WINDOWS" */
+  int32_t screen_size_id;  /* 0 SMALL, 1 MEDIUM, 2 LARGE */
+  int32_t screen_width;
+  int32_t screen_height;
+  int32_t reserved;
+} zt_platform_info_t;
+
+/* Compressed buffers: "Tlwc", uncompressed length, compressed length (all
+ * little-endian 32-bit), then a zlib stream. */
+#define ZT_COMPRESSED_HEADER_SIZE 12
+
+/* The root table: 40 operations, then 12 sub-table pointers. The engine calls
+ * its own services through the same table. Sub-tables whose services are not
+ * part of this build yet are present and report so in the log. */
+struct zt_api_t {
+  void (*RegisterAutocompletion)(const char *word, const char *description);          /* 0 */
+  zt_buffer_t *(*CreateBuffer)(uint32_t size);                                          /* 1 */
+  void *(*Allocate)(size_t size);                                                       /* 2 */
+  const char *(*CallPlatform)(const char *name, const char *argument, ...);             /* 3 */
+  zt_buffer_t *(*CompressBuffer)(const void *data, uint32_t length);                    /* 4 */
+  void (*FreeBuffer)(zt_buffer_t *buffer);                                              /* 5 */
+  void (*FreeStringList)(char **list);                                                  /* 6 */
+  void (*Free)(void *pointer);                                                          /* 7 */
+  zt_date_time_t (*GetLocalDateTime)(void);                                             /* 8 */
+  const char *(*GetSystemInfoText)(void);                                               /* 9 */
+  zt_date_time_t (*TimestampToDateTime)(int64_t seconds);                               /* 10 */
+  float (*GetAnalogValue)(int index);                                                   /* 11 */
+  int (*GetKeyState)(int index);                                                        /* 12 */
+  zt_point_t (*GetMousePosition)(int flag);                                             /* 13 */
+  const zt_platform_info_t *(*GetPlatformInfo)(void);                                   /* 14 */
+  const char *(*GetVariantParameter)(const char *name);                                 /* 15 */
+  uint64_t (*GetRandom64)(void);                                                        /* 16 */
+  void (*reserved_17)(void);                                                            /* 17 */
+  int (*GetMilliseconds)(void);                                                         /* 18 */
+  int64_t (*GetNanoseconds)(void);                                                      /* 19 */
+  int64_t (*GetTimestamp)(void);                                                        /* 20 */
+  int (*IsCompressedBuffer)(const void *data, uint32_t length);                         /* 21 */
+  int (*IsDeveloperMode)(void);                                                         /* 22 */
+  int (*IsShutdownSignalled)(void);                                                     /* 23 */
+  int (*ShowErrorPopup)(int level, const char *format, ...);                            /* 24 */
+  int (*Log)(int level, const char *format, ...);                                       /* 25 */
+  int (*Print)(const char *format, ...);                                                /* 26 */
+  int (*IsFeatureEnabled)(const char *name);                                            /* 27 */
+  int (*ReinitializeWithParameters)(const void *display_parameters);                    /* 28 */
+  void (*PostEvent)(const zt_event_t *event);                                           /* 29 */
+  int (*HttpRequest)(int kind, const char *url, const char *content_type, const void *body, uint32_t body_length,
+                     zt_buffer_t **response, volatile int *cancel_flag);                /* 30 */
+  int (*HttpRequestRaw)(int kind, const char *url, const char *header_text, uint32_t header_length,
+                        const void *body, uint32_t body_length, zt_buffer_t **response_header,
+                        zt_buffer_t **response_body, volatile int *cancel_flag);        /* 31 */
+  void (*SetCursor)(const char *name);                                                  /* 32 */
+  void (*SetAnalogValue)(int index, float value);                                       /* 33 */
+  void (*SetKeyState)(int index, int state);                                            /* 34 */
+  void (*SetMousePosition)(int flag, float x, float y);                                 /* 35 */
+  void (*InitEvent)(zt_event_t *event, uint32_t type);                                  /* 36 */
+  void (*SignalShutdown)(void);                                                         /* 37 */
+  zt_buffer_t *(*DecompressBuffer)(const void *data, uint32_t length);                  /* 38 */
+  void (*Vibrate)(int a, int b);                                                        /* 39 */
+
+  const void *achievements;                  /* 40 */
+  const void *audio;                         /* 41 */
+  const void *cloud;                         /* 42 */
+  const void *file_system;                   /* 43 */
+  const void *graphics;                      /* 44 */
+  const void *reserved_45;                   /* 45 */
+  const void *leaderboards;                  /* 46 */
+  const void *notifications;                 /* 47 */
+  const void *social;                        /* 48 */
+  const void *statistics;                    /* 49 */
+  const zt_threading_api_t *threading;       /* 50 */
+  const void *ugc;                           /* 51 */
 };
+
+/* What a program library exports (either one). */
+typedef int (*zt_get_program_interface_t)(zt_program_t *record, uint32_t engine_version);
+typedef zt_program_t *(*zt_get_interface_t)(void);
 
 #ifdef __cplusplus
 #define ZT_STATIC_ASSERT static_assert
@@ -233,7 +275,17 @@ ZT_STATIC_ASSERT(offsetof(zt_program_t, Update) == 504, "Update");
 ZT_STATIC_ASSERT(offsetof(zt_program_t, Draw) == 512, "Draw");
 ZT_STATIC_ASSERT(offsetof(zt_program_t, OnEvent) == 520, "OnEvent");
 ZT_STATIC_ASSERT(offsetof(zt_program_t, OnCrash) == 528, "crash callback");
+ZT_STATIC_ASSERT(sizeof(zt_buffer_t) == 16, "buffer record");
+ZT_STATIC_ASSERT(sizeof(zt_date_time_t) == 24, "date-time");
 ZT_STATIC_ASSERT(sizeof(zt_api_t) == 52 * 8, "root table");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, CallPlatform) == 3 * 8, "CallPlatform slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, GetRandom64) == 16 * 8, "GetRandom64 slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, GetMilliseconds) == 18 * 8, "GetMilliseconds slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, ShowErrorPopup) == 24 * 8, "ShowErrorPopup slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, PostEvent) == 29 * 8, "PostEvent slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, InitEvent) == 36 * 8, "InitEvent slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, Vibrate) == 39 * 8, "Vibrate slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, file_system) == 43 * 8, "file system sub-table");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, Log) == 25 * 8, "Log slot");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, Print) == 26 * 8, "Print slot");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, SignalShutdown) == 37 * 8, "SignalShutdown slot");

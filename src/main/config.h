@@ -15,6 +15,8 @@ struct EngineConfig {
   int fps_limit = 0;               // 0: no limit configured
   int frame_count_limit = 0;       // --frames N: signal shutdown after N frames (headless runs)
   zt_program_t record{};           // the engine's own program record, from prog.xml
+  std::string developer_folder;    // user data folder names derived from the record
+  std::string program_folder;
 };
 
 EngineConfig &Config();

@@ -9,6 +9,7 @@
 #include "main/config.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
+#include "main/program_library.h"
 #include "main/root_table.h"
 #include "main/services.h"
 #include "threading/clock.h"
@@ -72,6 +73,97 @@ void CheckStackDepths(const int before[4]) {
     if (after[i] != before[i]) ZTPopup::RequestPopup(2, 0, messages[i], false);
 }
 
+ProgramLibrary g_library;
+void *g_instance_mutex = nullptr;
+
+// Start-up ends the process here: the caller returns this code from the entry point.
+bool EndProcess(int code) {
+  State().exit_now = true;
+  State().exit_code = code;
+  return false;
+}
+
+bool LoadAndValidateProgram() {
+  RunState &state = State();
+  auto &settings = ZTDiagnostics::GetSettings();
+  ZTLog::Log(3, "Loading program implementation...");
+  zt_program_t *program = nullptr;
+  if (g_program_loader) {
+    program = g_program_loader();
+    if (!program) return false;
+  } else {
+    switch (LoadProgramLibrary(g_library, ExecutableFolder())) {
+      case LoadResult::Ok: program = g_library.record; break;
+      case LoadResult::NotFound: {
+        // Said at level 0, but never swallowed: the user must learn why nothing starts.
+        const char *text = "Failed to locate Program library file. Please download and install the application again.";
+        ZTLog::Log(2, "[POPUP] %s", text);
+        ZTPopup::ShowPopupNow(0, 0, text);
+        return EndProcess(1);
+      }
+      case LoadResult::NoInterface:
+        ZTPopup::RequestPopup(
+            2, 0, "Program library file bad: Interface not found. Please download and install the application again.",
+            true);
+        return false;
+      case LoadResult::CreationFailed:
+        ZTPopup::RequestPopup(2, 0,
+                              "Program library file bad: Program couldn't be created. Please download and install "
+                              "the application again.",
+                              true);
+        return false;
+    }
+  }
+
+  ZTLog::Log(3, "Validating program implementation...");
+  if (!IsCompatibleVersion(program->version)) {
+    const std::string message = IncompatibleVersionMessage(program->version);
+    ZTLog::Log(3, "Unloading ProgImp Library.");
+    UnloadProgramLibrary(g_library);
+    state.program = NullProgram();
+    ZTLog::Log(3, "%s", message.c_str());
+    ZTPopup::RequestPopup(2, 0, message.c_str(), true);
+    return EndProcess(0);
+  }
+  zt_program_t &configured = Config().record;
+  configured.api = program->api = RootTable();
+  configured.command_line = program->command_line = state.command_line.c_str();
+  program->developer_mode = settings.developer_mode;
+  ZTLog::Log(3, "Program implementation validation OK.");
+  MergeProgramRecord(configured, *program);
+  state.program = program;
+  if (settings.title.empty()) settings.title = program->title;
+  return true;
+}
+
+// One running instance per program id unless the program allows more.
+bool CheckOtherInstance() {
+  const zt_program_t *program = State().program;
+  if (!program || !program->id[0]) return true;
+  ZTLog::Log(3, "Checking for multiple program instances...");
+  bool existed = false;
+  void *mutex = ZTPlatform::OpenInstanceMutex(program->id, existed);
+  if (existed) {
+    ZTLog::Log(3, "Other instance detected.");
+    ZTPlatform::CloseInstanceMutex(mutex);
+    if (!Config().launch_uri.empty() || !IsFeatureEnabled("ALLOW_MULTIPLE_PROGRAM_INSTANCES")) {
+      ZTLog::Log(3, "Multiple instances not allowed, terminating...");
+      // Bringing the other instance's window forward comes with the window.
+      return false;
+    }
+    return true;
+  }
+  g_instance_mutex = mutex;
+  if (!Config().launch_uri.empty()) PostPlatformMessage("launch-uri", Config().launch_uri.c_str());
+  ZTLog::Log(3, "No other instances running.");
+  return true;
+}
+
+void CloseInstanceMutex() {
+  if (g_instance_mutex) ZTPlatform::CloseInstanceMutex(g_instance_mutex);
+  g_instance_mutex = nullptr;
+}
+
 }  // namespace
 
 RunState &State() {
@@ -106,6 +198,8 @@ bool PreInitialize() {
   RunState &state = State();
   ZTThreading::MarkMainThread();
   ZTServices::ResetNotices();
+  state.exit_now = false;
+  state.exit_code = 0;
   RootTable();
   ResetConfig();
   ParseCommandLine(state.command_line);
@@ -126,7 +220,12 @@ bool PreInitialize() {
     return false;
 
   auto &settings = ZTDiagnostics::GetSettings();
-  const EngineConfig &config = Config();
+  EngineConfig &config = Config();
+  ValidateProgramRecord(config.record);
+  config.developer_folder = DeveloperFolderName(config.record.developer_name);
+  config.program_folder = ProgramFolderName(config.record.user_dir_name);
+  settings.program_id = config.record.id;
+  settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
   state.timing.vsync = !IsFeatureEnabled("DISABLE_VSYNC");
 
@@ -134,25 +233,11 @@ bool PreInitialize() {
   ZTServices::SayEarlyNotices();
   LogPlatformInfo();
 
-  ZTLog::Log(3, "Loading program implementation...");
-  zt_program_t *program = nullptr;
-  if (g_program_loader) {
-    program = g_program_loader();
-    if (!program) return false;
-  } else if (ZTServices::LoadProgramLibrary(program) == Status::Failed) {
-    return false;
-  }
-  ZTLog::Log(3, "Validating program implementation...");
-  program->api = RootTable();
-  program->command_line = state.command_line.c_str();
-  program->developer_mode = settings.developer_mode;
-  ZTLog::Log(3, "Program implementation validation OK.");
-  state.program = program;
-  if (settings.title.empty()) settings.title = program->title;
+  if (!LoadAndValidateProgram()) return false;
 
-  if (ZTServices::CheckOtherInstance() == Status::Failed) {
-    ZTServices::UnloadProgramLibrary();
-    ZTPopup::ExitProcessNow(0);
+  if (!CheckOtherInstance()) {
+    UnloadProgramLibrary(g_library);
+    return EndProcess(0);
   }
   ZTLog::Log(3, "Loading renderer implementation...");
   ZTServices::CreateRendererObject();
@@ -254,8 +339,11 @@ void Shutdown() {
   ZTLog::Print("Performance optimization: skipping releasing resources on exit.");
   ZTLog::Log(3, "Releasing Sound Implementation.");
   ZTServices::ShutdownServices();
-  ZTLog::Log(3, "Unloading ProgImp Library.");
-  ZTServices::UnloadProgramLibrary();
+  CloseInstanceMutex();
+  if (g_library.library) {
+    ZTLog::Log(3, "Unloading ProgImp Library.");
+    UnloadProgramLibrary(g_library);
+  }
   ZTLog::Print("Shutdown successful. Closing console and logging.");
   ZTLog::CloseLog();
 
@@ -272,6 +360,7 @@ int RunEngine(const std::string &command_line) {
   RunState &state = State();
   state.command_line = command_line;
   if (!PreInitialize()) {
+    if (state.exit_now) return state.exit_code;
     ZTPopup::RequestPopup(2, 0,
                           "Failed to initialize the application. You can try the following: 1) Reboot your system, 2) "
                           "Update your drivers, 3) Restart the application.\n\nSee generated log for details.",

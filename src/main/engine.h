@@ -19,6 +19,8 @@ struct RunState {
   uint64_t frame_number = 0;
   zt_program_t *program = nullptr;
   std::string command_line;
+  bool exit_now = false;  // start-up decided the process ends with exit_code
+  int exit_code = 0;
 };
 RunState &State();
 

@@ -54,6 +54,14 @@ void DeliverEvents(int (*deliver)(zt_event_t *event)) {
   }
 }
 
+void PostPlatformMessage(const char *key, const char *value) {
+  zt_event_t event;
+  InitEvent(&event, ZT_EVENT_PLATFORM_MESSAGE);
+  event.data.pointers[0] = strdup(key ? key : "");
+  event.data.pointers[1] = strdup(value ? value : "");
+  PostEvent(&event);
+}
+
 void ClearEvents() {
   ZTThreading::MutexHold hold(ZTThreading::LOCK_RESOURCE_QUEUE);
   for (zt_event_t &event : g_queue) FreeEventTexts(event);

@@ -18,4 +18,7 @@ void DeliverEvents(int (*deliver)(zt_event_t *event));
 void FreeEventTexts(zt_event_t &event);
 void ClearEvents();
 
+// Posts a platform message event (type 63) owning copies of both texts.
+void PostPlatformMessage(const char *key, const char *value);
+
 }  // namespace ZTCore

@@ -14,5 +14,9 @@ bool SystemRandom(void *out, size_t size);
 bool PumpMessages();  // false once the quit message was taken
 void ShowFatalMessageBox(const char *text);
 bool HasStandardOutput();
+// The system-wide mutex named after the program id; `existed` tells whether
+// another process holds it.
+void *OpenInstanceMutex(const char *name, bool &existed);
+void CloseInstanceMutex(void *mutex);
 
 }  // namespace ZTPlatform

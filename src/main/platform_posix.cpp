@@ -18,4 +18,11 @@ bool PumpMessages() { return true; }
 void ShowFatalMessageBox(const char *text) { fprintf(stderr, "ZENTA: %s\n", text); }
 bool HasStandardOutput() { return true; }
 
+// Host builds run tools and tests, never a second game instance.
+void *OpenInstanceMutex(const char *, bool &existed) {
+  existed = false;
+  return nullptr;
+}
+void CloseInstanceMutex(void *) {}
+
 }  // namespace ZTPlatform

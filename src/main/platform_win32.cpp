@@ -57,4 +57,16 @@ bool HasStandardOutput() {
   return out != nullptr && out != INVALID_HANDLE_VALUE;
 }
 
+void *OpenInstanceMutex(const char *name, bool &existed) {
+  wchar_t wide[256];
+  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 256);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, wide);
+  existed = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
+  return mutex;
+}
+
+void CloseInstanceMutex(void *mutex) {
+  if (mutex) CloseHandle(static_cast<HANDLE>(mutex));
+}
+
 }  // namespace ZTPlatform

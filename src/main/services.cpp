@@ -13,6 +13,8 @@ std::mutex g_notice_mutex;
 std::set<std::string> g_noticed;
 std::vector<std::string> g_unsaid;  // noticed before the log was open
 
+}  // namespace
+
 // Says once per run that a service is not part of this build yet.
 void NotYet(const char *service) {
   {
@@ -25,14 +27,6 @@ void NotYet(const char *service) {
   }
   ZTLog::Log(3, "%s: not available yet.", service);
 }
-
-int NullInit() { return 1; }
-void NullShutdown() {}
-void NullUpdate(float) {}
-void NullDraw(float) {}  // clears to green once a renderer exists
-int NullOnEvent(zt_event_t *) { return 0; }
-
-}  // namespace
 
 void SayEarlyNotices() {
   std::vector<std::string> unsaid;
@@ -60,16 +54,6 @@ Status ReadProgramConfiguration() {
   NotYet("Program configuration (prog.xml, developer.xml)");
   return Status::NotAvailable;
 }
-Status LoadProgramLibrary(zt_program_t *&program) {
-  NotYet("Program library loading");
-  program = NullProgram();
-  return Status::NotAvailable;
-}
-void UnloadProgramLibrary() {}
-Status CheckOtherInstance() {
-  NotYet("Multiple-instance check");
-  return Status::NotAvailable;
-}
 void CreateRendererObject() { NotYet("Renderer implementation"); }
 void ResolveLocale() { NotYet("Locale"); }
 void AddPackages() { NotYet("Packages and extension modules"); }
@@ -93,21 +77,6 @@ void StackDepths(int depths[4]) {
 void FrameEndServices() {}
 void ApplyPendingDisplayChanges() {}
 void ShutdownServices() {}
-
-zt_program_t *NullProgram() {
-  static zt_program_t program = [] {
-    zt_program_t p{};
-    p.version = ZT_VERSION;
-    p.windowed = 1;
-    p.Init = NullInit;
-    p.Shutdown = NullShutdown;
-    p.Update = NullUpdate;
-    p.Draw = NullDraw;
-    p.OnEvent = NullOnEvent;
-    return p;
-  }();
-  return &program;
-}
 
 std::string SystemLine(const char *) { return "Unknown"; }
 

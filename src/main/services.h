@@ -13,6 +13,7 @@ enum class Status { Ok, Failed, NotAvailable };
 // Services asked before the log was open are reported once it is.
 void SayEarlyNotices();
 void ResetNotices();  // a new run in the same process (tests)
+void NotYet(const char *service);  // logs "<service>: not available yet." once
 
 // Pre-initialisation and initialisation.
 void InstallCrashHandlers();
@@ -20,9 +21,6 @@ void RemoveCrashHandlers();
 void GatherSystemInformation();
 Status InitializeFileSystems();
 Status ReadProgramConfiguration();
-Status LoadProgramLibrary(zt_program_t *&program);  // NotAvailable: the null program stands in
-void UnloadProgramLibrary();
-Status CheckOtherInstance();  // Failed: another instance took over, exit 0
 void CreateRendererObject();
 void ResolveLocale();
 void AddPackages();
@@ -41,9 +39,6 @@ void ApplyPendingDisplayChanges();
 
 // Shutdown.
 void ShutdownServices();  // sound, input, graphics, window, online services, modules
-
-// The null program: stands in when no program library can run.
-zt_program_t *NullProgram();
 
 std::string SystemLine(const char *what);  // "Unknown" until system information exists
 

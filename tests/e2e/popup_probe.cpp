@@ -9,6 +9,7 @@
 
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
+#include "main/config.h"
 #include "main/engine.h"
 #include "main/platform.h"
 #include "threading/thread_registry.h"
@@ -30,6 +31,13 @@ void DeveloperConfiguration() {
   settings.developer_mode = true;
   settings.verbose_level = 0;
   settings.file_logging = false;
+  // What prog.xml would give the engine's own record.
+  zt_program_t &record = ZTCore::Config().record;
+  strcpy(record.id, "popup-probe");
+  strcpy(record.title, "Popup Probe");
+  strcpy(record.user_dir_name, "Popup Probe");
+  strcpy(record.version_text, "1.2.3");
+  strcpy(record.developer_name, "ZENTA Tests");
 }
 
 int Init() { return 1; }

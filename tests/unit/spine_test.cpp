@@ -72,6 +72,13 @@ void DeveloperConfiguration() {
   settings.developer_mode = true;
   settings.verbose_level = 0;
   settings.file_logging = false;
+  // What prog.xml would give the engine's own record.
+  zt_program_t &record = ZTCore::Config().record;
+  strcpy(record.id, "spine-test");
+  strcpy(record.title, "Spine Test");
+  strcpy(record.user_dir_name, "Spine Test");
+  strcpy(record.version_text, "1.2.3");
+  strcpy(record.developer_name, "ZENTA Tests");
 }
 
 class SpineTest : public ::testing::Test {

@@ -165,3 +165,29 @@ TEST(Clock, SleepNanosecondsWaitsAtLeastTheTime) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program reaches threading only through this table: each slot must hold
+// the operation of its position.
+TEST(ThreadingTable, SlotsInOrder) {
+  const zt_threading_api_t *api = ZTThreading::ThreadingApi();
+  void *const *slots = reinterpret_cast<void *const *>(api);
+  for (int i = 0; i < 16; ++i) EXPECT_NE(slots[i], nullptr) << "slot " << i;
+  EXPECT_EQ(api->GetCurrentThreadNumber, &ZTThreading::CurrentThreadNumber);
+  EXPECT_EQ(api->CreateMutex, &ZTThreading::CreateMutex);
+  EXPECT_EQ(api->LockMutex, &ZTThreading::LockMutex);
+  EXPECT_EQ(api->DestroyMutex, &ZTThreading::DestroyMutex);
+  EXPECT_EQ(api->RunTask, &ZTThreading::RunTask);
+  EXPECT_EQ(api->SleepMilliseconds, &ZTThreading::SleepMilliseconds);
+  EXPECT_EQ(api->SleepNanoseconds, &ZTThreading::SleepNanoseconds);
+  EXPECT_EQ(api->LockEngine, &ZTThreading::LockEngine);
+  EXPECT_EQ(api->UnlockEngine, &ZTThreading::UnlockEngine);
+  EXPECT_EQ(api->UnlockMutex, &ZTThreading::UnlockMutex);
+  EXPECT_EQ(api->WaitForTasks, &ZTThreading::WaitForTasks);
+  EXPECT_EQ(api->YieldThread, &ZTThreading::YieldThread);
+  EXPECT_EQ(slots[9], reinterpret_cast<void *>(&ZTThreading::SleepNanoseconds));
+  EXPECT_EQ(slots[15], reinterpret_cast<void *>(&ZTThreading::YieldThread));
+}
+
+}  // namespace
