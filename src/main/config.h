@@ -15,6 +15,7 @@ struct EngineConfig {
   int fps_limit = 0;               // 0: no limit configured
   int frame_count_limit = 0;       // --frames N: signal shutdown after N frames (headless runs)
   zt_program_t record{};           // the engine's own program record, from prog.xml
+  std::string control_interfaces;
   std::string developer_folder;    // user data folder names derived from the record
   std::string program_folder;
 };
@@ -30,5 +31,9 @@ bool IsFeatureEnabled(const char *name);
 // Reads "--features LIST", "--launch-uri URI" and "--frames N"; unknown words
 // are left to the platform calls that ask for them.
 void ParseCommandLine(const std::string &command_line);
+
+// A prog.xml parameter of the current variant, else of APPLICATION; null
+// when there is none.
+const char *RootVariantParameter(const char *name);
 
 }  // namespace ZTCore

@@ -11,6 +11,7 @@
 #include "main/engine.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
+#include "main/platform_calls.h"
 #include "main/services.h"
 #include "threading/threading_api.h"
 
@@ -59,10 +60,6 @@ const zt_platform_info_t *GetPlatformInfo() {
 // Operations whose services are not part of this build yet: each says so
 // once in the log and answers "nothing".
 void RegisterAutocompletion(const char *, const char *) { ZTServices::NotYet("Console autocompletion"); }
-const char *CallPlatform(const char *, const char *, ...) {
-  ZTServices::NotYet("Platform calls");
-  return nullptr;
-}
 const char *GetSystemInfoText() {
   ZTServices::NotYet("System information");
   return "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Unknown";
@@ -79,10 +76,7 @@ zt_point_t GetMousePosition(int) {
   ZTServices::NotYet("Input state");
   return {0, 0};
 }
-const char *GetVariantParameter(const char *) {
-  ZTServices::NotYet("Program configuration (prog.xml, developer.xml)");
-  return nullptr;
-}
+const char *GetVariantParameter(const char *name) { return RootVariantParameter(name); }
 void Reserved17() {}
 int ReinitializeWithParameters(const void *) {
   ZTServices::NotYet("Display modes");

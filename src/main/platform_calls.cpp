@@ -1,0 +1,130 @@
+#include "main/platform_calls.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "diagnostics/popup.h"
+#include "main/config.h"
+#include "main/engine.h"
+#include "main/services.h"
+
+namespace ZTCore {
+namespace {
+
+std::mutex g_results_mutex;
+std::map<std::string, std::string> g_results;  // last answer per request name
+
+const char *Answer(const char *name, const std::string &text) {
+  std::lock_guard<std::mutex> lock(g_results_mutex);
+  std::string &slot = g_results[name];
+  slot = text;
+  return slot.c_str();
+}
+
+bool Is(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
+
+struct tm LocalNow() {
+  time_t t = time(nullptr);
+  struct tm value {};
+#ifdef _WIN32
+  localtime_s(&value, &t);
+#else
+  localtime_r(&t, &value);
+#endif
+  return value;
+}
+
+const char *ShowPopupCall(const char *argument) {
+  // "BUTTONS,text"
+  std::string text = argument ? argument : "";
+  std::string buttons_name = text.substr(0, text.find(','));
+  text = text.find(',') == std::string::npos ? "" : text.substr(text.find(',') + 1);
+  int buttons = buttons_name == "OK_CANCEL"             ? 2
+                : buttons_name == "YES_NO_CANCEL"       ? 3
+                : buttons_name == "CANCEL_TRY_CONTINUE" ? 4
+                                                        : 1;
+  switch (ZTPopup::RequestPopup(0, buttons, text.c_str(), false)) {
+    case 1: return Answer("ShowPopup", "OK");
+    case 3: return Answer("ShowPopup", "TRY_AGAIN");
+    case 4: return Answer("ShowPopup", "CONTINUE");
+    case 5: return Answer("ShowPopup", "YES");
+    case 6: return Answer("ShowPopup", "NO");
+    default: return nullptr;
+  }
+}
+
+const char *PlatformInfoCall(const char *argument) {
+  static const char *const removed[][2] = {{"OSMajor", "PlatformInfo.OSMajor is removed."},
+                                           {"OSMinor", "PlatformInfo.OSMinor is removed."},
+                                           {"ZentaImp", "PlatformInfo.ZentaImp is removed."}};
+  for (auto &r : removed)
+    if (Is(argument, r[0])) {
+      ZTPopup::RequestPopup(1, 0, r[1], false);
+      return nullptr;
+    }
+  if (Is(argument, "PlatformId")) return "WINDOWS";
+  if (Is(argument, "ScreenSizeId")) return "MEDIUM";
+  if (Is(argument, "OS")) return Answer("PlatformInfo", ZTServices::SystemLine("OS"));
+  if (Is(argument, "GPUDesc")) return Answer("PlatformInfo", ZTServices::SystemLine("GPU"));
+  if (Is(argument, "CPUDesc")) return Answer("PlatformInfo", ZTServices::SystemLine("CPU"));
+  return nullptr;
+}
+
+const char *ProgramInfoCall(const char *argument) {
+  const EngineConfig &config = Config();
+  if (Is(argument, "ProgramId")) {
+    const zt_program_t *program = State().program;
+    return Answer("ProgramInfo", program ? program->id : "null");
+  }
+  if (Is(argument, "Features"))
+    return Answer("ProgramInfo", config.app_features + "," + config.developer_features + "," + config.command_features);
+  if (Is(argument, "ControlInterfaces")) return Answer("ProgramInfo", config.control_interfaces);
+  return nullptr;
+}
+
+}  // namespace
+
+const char *LanguageFromCommandLine(const char *command_line) {
+  static const char *const words[][2] = {
+      {"Arabic", "ar"},    {"Bengali", "bn"}, {"Chinese", "zh-CN"}, {"Czech", "cs"},     {"English", "en"},
+      {"French", "fr"},    {"German", "de"},  {"Hindi", "hi"},      {"Italian", "it"},   {"Japanese", "ja"},
+      {"Korean", "ko"},    {"Mandarin", "zh-TW"}, {"Polish", "pl"}, {"Portuguese", "pt"}, {"Punjabi", "pa"},
+      {"Russian", "ru"},   {"Spanish", "es"}, {"Urdu", "ur"}};
+  if (command_line)
+    for (auto &word : words)
+      if (strstr(command_line, word[0])) return word[1];
+  return "en";
+}
+
+const char *CallPlatform(const char *name, const char *argument, ...) {
+  if (!name) return nullptr;
+  // The Windows platform calls.
+  if (Is(name, "GetLanguage")) return LanguageFromCommandLine(State().command_line.c_str());
+  if (Is(name, "GetEnterButton")) return "GAMEPAD_0_BUTTON_A";
+  // The engine calls.
+  if (Is(name, "Console_AddCommand")) {
+    ZTServices::NotYet("Console autocompletion");
+    return nullptr;
+  }
+  if (Is(name, "ProgramInfo")) return ProgramInfoCall(argument);
+  if (Is(name, "GetProductValue")) return RootVariantParameter(argument);
+  if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
+  if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
+    struct tm t = LocalNow();
+    char text[64];
+    if (Is(name, "GetDate"))
+      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+    else
+      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+               t.tm_min);
+    return Answer(name, text);
+  }
+  if (Is(name, "ShowPopup")) return ShowPopupCall(argument);
+  return nullptr;
+}
+
+}  // namespace ZTCore
