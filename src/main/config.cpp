@@ -35,7 +35,7 @@ bool ListHasToken(const std::string &list, const char *name) {
 
 bool IsFeatureEnabled(const char *name) {
   const EngineConfig &c = Config();
-  return ListHasToken(c.app_features, name) || ListHasToken(c.developer_features, name) ||
+  return ListHasToken(c.app_features, name) || ListHasToken(c.variant_features, name) ||
          ListHasToken(c.command_features, name);
 }
 

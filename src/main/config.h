@@ -2,22 +2,37 @@
 // line. prog.xml and developer.xml fill the rest.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "zenta.h"
 
 namespace ZTCore {
 
 struct EngineConfig {
-  std::string app_features;        // prog.xml
-  std::string developer_features;  // developer.xml
-  std::string command_features;    // --features
-  std::string launch_uri;          // --launch-uri
-  int fps_limit = 0;               // 0: no limit configured
-  int frame_count_limit = 0;       // --frames N: signal shutdown after N frames (headless runs)
-  zt_program_t record{};           // the engine's own program record, from prog.xml
-  std::string control_interfaces;
-  std::string developer_folder;    // user data folder names derived from the record
+  // The three feature lists.
+  std::string app_features;      // APPLICATION and DEVELOPER features, DEVELOPER_MODE
+  std::string variant_features;  // the selected variant's
+  std::string command_features;  // --features
+
+  std::string launch_uri;      // --launch-uri
+  int frame_count_limit = 0;   // --frames N: signal shutdown after N frames (headless runs)
+  zt_program_t record{};       // the engine's own program record, from prog.xml
+  std::string developer_folder;  // user data folder names derived from the record
   std::string program_folder;
+
+  std::string variant_id;  // the selected variant
+  std::string force_variant;
+  bool force_resolution = false;
+  int forced_width = 0, forced_height = 0;
+  int fps_limit = 0;  // 0: no limit configured
+  std::string locale;
+  std::string control_interfaces;
+  std::string resolutions;
+  std::string pak_folder;
+  std::vector<std::string> input_implementations;
+  std::string packages, addon_packages, gfx_packages, developer_packages, manifest;
+  int base_package_height = 0;
+  std::string music_package, sfx_package;
 };
 
 EngineConfig &Config();
