@@ -81,7 +81,7 @@ const char *ProgramInfoCall(const char *argument) {
     return Answer("ProgramInfo", program ? program->id : "null");
   }
   if (Is(argument, "Features"))
-    return Answer("ProgramInfo", config.app_features + "," + config.developer_features + "," + config.command_features);
+    return Answer("ProgramInfo", config.app_features + "," + config.variant_features + "," + config.command_features);
   if (Is(argument, "ControlInterfaces")) return Answer("ProgramInfo", config.control_interfaces);
   return nullptr;
 }
