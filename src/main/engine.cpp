@@ -1,5 +1,6 @@
 #include "main/engine.h"
 
+#include <cctype>
 #include <cstring>
 #include <ctime>
 
@@ -9,6 +10,7 @@
 #include "main/config.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
+#include "main/platform_calls.h"
 #include "main/program_library.h"
 #include "main/root_table.h"
 #include "main/services.h"
@@ -159,6 +161,21 @@ bool CheckOtherInstance() {
   return true;
 }
 
+void ResolveLocale() {
+  EngineConfig &config = Config();
+  if (config.locale == "auto") {
+    const char *language = CallPlatform("GetLanguage", "auto");
+    config.locale = language ? language : "auto";
+    for (char &c : config.locale) c = char(tolower((unsigned char)c));
+  }
+  if (config.locale.empty()) {
+    ZTLog::Log(3, "Locale not set.");
+  } else {
+    ZTLog::Log(3, "Locale resolved to '%s'.", config.locale.c_str());
+    if (State().program) State().program->locale = config.locale.c_str();
+  }
+}
+
 void CloseInstanceMutex() {
   if (g_instance_mutex) ZTPlatform::CloseInstanceMutex(g_instance_mutex);
   g_instance_mutex = nullptr;
@@ -241,7 +258,7 @@ bool PreInitialize() {
   }
   ZTLog::Log(3, "Loading renderer implementation...");
   ZTServices::CreateRendererObject();
-  ZTServices::ResolveLocale();
+  ResolveLocale();
   ZTLog::Log(3, "Adding packages...");
   ZTServices::AddPackages();
   ZTLog::Log(3, "Preinitialization complete.");

@@ -55,7 +55,6 @@ Status ReadProgramConfiguration() {
   return Status::NotAvailable;
 }
 void CreateRendererObject() { NotYet("Renderer implementation"); }
-void ResolveLocale() { NotYet("Locale"); }
 void AddPackages() { NotYet("Packages and extension modules"); }
 void PrepareDisplayMode() { NotYet("Display modes"); }
 Status CreateEngineWindow() {

@@ -22,7 +22,6 @@ void GatherSystemInformation();
 Status InitializeFileSystems();
 Status ReadProgramConfiguration();
 void CreateRendererObject();
-void ResolveLocale();
 void AddPackages();
 void PrepareDisplayMode();
 Status CreateEngineWindow();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "diagnostics/settings.h"
 #include "main/config.h"
 #include "test_support.h"
+#include "threading/clock.h"
+#include "threading/thread_registry.h"
 
 namespace {
 
@@ -73,6 +76,20 @@ TEST_F(PopupTest, ManyThreadsAtOnce) {
   EXPECT_EQ(ZTPopup::PendingPopupCount(), 8 * 25);  // repeats of a text are not queued again
   ZTPopup::ShowPendingPopups();
   EXPECT_EQ(ScriptedBoxes::shown.size(), 8u * 25u);
+}
+
+TEST_F(PopupTest, NonBlockingPopupsShowOnTheirOwnThread) {
+  ZTCore::Config().command_features = "NON_BLOCKING_POPUPS";
+  static std::atomic<int> shown_on{-1};
+  shown_on = -1;
+  ZTPopup::SetMessageBoxFunction([](const ZTPopup::MessageBoxRequest &request) {
+    shown_on = ZTThreading::CurrentThreadNumber();
+    EXPECT_TRUE(request.desktop_owner);
+    return Answer::No;
+  });
+  EXPECT_EQ(ZTPopup::ShowPopupNow(1, 0, "not waiting"), 1);
+  while (ZTThreading::RunningThreadCount() > 0) ZTThreading::YieldThread();
+  EXPECT_GT(shown_on, 1);  // an engine thread, not the main one
 }
 
 TEST_F(PopupTest, AnswersAndButtons) {
