@@ -614,6 +614,9 @@ Node *SemanticAnalyzer::Binary(Node *node) {
 
 Node *SemanticAnalyzer::Assign(Node *node) {
   Node *target = node->children[0], *value = node->children[1];
+  // Even a failed assignment sets its output, so that the unset-output
+  // check does not repeat the error.
+  NoteAssigned(target);
   if (target->type.IsError() || value->type.IsError()) return Fail(node);
   if (UsesIndexBuffer(target) || UsesIndexBuffer(value)) return Fail(node);
   if (!IsModifiable(target)) {
@@ -627,7 +630,6 @@ Node *SemanticAnalyzer::Assign(Node *node) {
     ErrorAt(node, Format("no operator '%s' matches the operands.", OperatorSpelling(node->op)));
     return Fail(node);
   }
-  NoteAssigned(target);
   node->type = target->type;
   return Track(node);
 }
