@@ -108,7 +108,19 @@ bool CreateFileSystems() {
   return true;
 }
 
-void SetUserDirectories(const std::string &developer_folder, const std::string &program_folder) {
+namespace {
+// One folder level: separators, drive colons and "." or ".." cannot steer the
+// user's folders outside the application data folder.
+std::string FolderLevel(std::string name) {
+  for (char &c : name)
+    if (strchr("/\\:*?\"<>|", c) || (unsigned char)c < 32) c = '_';
+  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  return name;
+}
+}  // namespace
+
+void SetUserDirectories(const std::string &developer_name, const std::string &program_name) {
+  const std::string developer_folder = FolderLevel(developer_name), program_folder = FolderLevel(program_name);
   const std::string user = g_application_data + "/" + developer_folder + "/" + program_folder;
   SetBaseDirectory(SCHEME_USER, user);
   if (!g_application_data.empty()) {

@@ -23,7 +23,7 @@ bool CreateFileSystems();
 // Once the program's identity is known: the user base ("<appdata>/<developer
 // folder>/<program folder>", created as a chain), cache, docs (when the
 // documents folder is unknown), logs and save, and their directories.
-void SetUserDirectories(const std::string &developer_folder, const std::string &program_folder);
+void SetUserDirectories(const std::string &developer_name, const std::string &program_name);
 void DestroyFileSystems();  // at shutdown, with every file system
 
 // The resource directory for an executable: "<dir>/<name>_Data" when it holds

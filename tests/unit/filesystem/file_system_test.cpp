@@ -326,6 +326,12 @@ TEST_F(FileSystemTest, StartUpDerivesTheUserFolders) {
   EXPECT_TRUE(std::filesystem::is_directory(user + "/documents"));
   std::error_code ignored;
   std::filesystem::remove_all(user.substr(0, user.size() - 5), ignored);
+
+  // Names from the program's record stay one folder level each.
+  SetUserDirectories(developer + "/../..", "C:\\x");
+  const std::string contained = BaseDirectory(SCHEME_USER);
+  EXPECT_EQ(contained.substr(contained.size() - developer.size() - 11), developer + "_.._../C__x");
+  std::filesystem::remove_all(contained.substr(0, contained.size() - 5), ignored);
 }
 
 }  // namespace
