@@ -21,7 +21,7 @@ struct DMArray;
 struct DMParameter {
   char *name;  // never null
   uint32_t name_hash;
-  char *value;  // may be null
+  char *value;         // may be null
   bool value_on_heap;  // set by edits; loaded values live in the database's arena
 };
 

@@ -107,9 +107,7 @@ bool DataTextReadsBack(const char *text) {
   return content && n < ZTData::kXmlTokenSize && !strstr(text, "![CDATA[");
 }
 
-bool CdataTextReadsBack(const char *text) {
-  return !strstr(text, "]]>") && !(text[0] == '<' && text[1] != '!');
-}
+bool CdataTextReadsBack(const char *text) { return !strstr(text, "]]>") && !(text[0] == '<' && text[1] != '!'); }
 
 class Writer {
  public:

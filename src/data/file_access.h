@@ -19,8 +19,8 @@ class FileAccess {
   virtual WriteStatus WriteFileAtomically(const char *path, const void *bytes, size_t size) = 0;
 };
 
-FileAccess &Files();                      // the one in use
-void SetFileAccess(FileAccess *access);   // null restores the native one
+FileAccess &Files();                     // the one in use
+void SetFileAccess(FileAccess *access);  // null restores the native one
 FileAccess &NativeFileAccess();
 
 // Tests make the native writer fail after this many bytes of the temporary

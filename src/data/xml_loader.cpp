@@ -64,9 +64,10 @@ class DatabaseParser {
   bool Parse() {
     XmlBlock *block = reader_.ReadNextBlock();
     if (!block || block->closing || !Is(block->tag, "root"))
-      return Fail("DataManager: XML database needs to be contained within 'root' block (not expecting '%s'). '%s' is "
-                  "invalid.",
-                  block && block->tag ? block->tag : "null", path_);
+      return Fail(
+          "DataManager: XML database needs to be contained within 'root' block (not expecting '%s'). '%s' is "
+          "invalid.",
+          block && block->tag ? block->tag : "null", path_);
     while (reader_.HasTextLeft()) {
       block = reader_.ReadNextBlock();
       if (!block) break;

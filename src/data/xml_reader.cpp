@@ -40,11 +40,16 @@ void DecodeValue(char *value) {
       continue;
     }
     const char next = in[1];
-    if (next == 'n') *out++ = '\n';
-    else if (next == 'r') *out++ = '\r';
-    else if (next == 't') *out++ = '\t';
-    else if (next == '"') *out++ = '"';
-    else if (next == '\\') *out++ = '\\';
+    if (next == 'n')
+      *out++ = '\n';
+    else if (next == 'r')
+      *out++ = '\r';
+    else if (next == 't')
+      *out++ = '\t';
+    else if (next == '"')
+      *out++ = '"';
+    else if (next == '\\')
+      *out++ = '\\';
     if (next) ++in;  // any other pair goes, and a last lone backslash too
   }
   *out = 0;
@@ -118,7 +123,8 @@ bool XmlReader::LoadFromFile(const char *path) {
   }
   // Reading positions are 32-bit.
   if (bytes.size() > size_t(std::numeric_limits<int32_t>::max())) {
-    Report("XML document '%s' is too large to read (%llu bytes).", file_name_.c_str(), (unsigned long long)bytes.size());
+    Report("XML document '%s' is too large to read (%llu bytes).", file_name_.c_str(),
+           (unsigned long long)bytes.size());
     valid_ = false;
     return false;
   }
@@ -156,8 +162,7 @@ bool XmlReader::ReadHeader() {
   const char *end = text + length_;
   const char *close = p + 2 <= length_ ? Find(text + p + 2, end, "?>", 2) : nullptr;
   if (!close) {
-    Report("XML document needs to start with line like <?xml versions=... ?>. File '%s' doesn't.",
-           file_name_.c_str());
+    Report("XML document needs to start with line like <?xml versions=... ?>. File '%s' doesn't.", file_name_.c_str());
     valid_ = false;
     return false;
   }
@@ -192,8 +197,7 @@ void XmlReader::ParseError(const char *reason, char character) {
   const char *text = text_.c_str();
   uint32_t at = position_ < length_ ? position_ : length_;
   int line = 1;
-  for (const char *p = text, *end = text + at; (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p))));
-       ++p)
+  for (const char *p = text, *end = text + at; (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))); ++p)
     ++line;
   const uint32_t start = at > 0 ? at - 1 : 0;
   char excerpt[255];

@@ -16,10 +16,10 @@ inline constexpr size_t kXmlTokenSize = 16384;  // a token holds 16383 bytes and
 // One item of the document. Its strings point into the reader and stay
 // valid only until the next ReadNextBlock.
 struct XmlBlock {
-  const char *tag;  // null for a text item
-  bool closing;     // </name> and <name/>
+  const char *tag;    // null for a text item
+  bool closing;       // </name> and <name/>
   bool self_closing;  // <name/> only
-  int count;        // attribute pairs; 1 for a text item
+  int count;          // attribute pairs; 1 for a text item
   const char *names[kXmlMaxAttributes];
   const char *values[kXmlMaxAttributes];
 };

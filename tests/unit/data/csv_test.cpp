@@ -32,8 +32,7 @@ TEST_F(CsvTest, RowsAndCells) {
     DMDatabase *db = CreateDatabase("t.csv");
     EXPECT_TRUE(LoadDatabaseFile(db, "t.csv")) << c.file;
     EXPECT_EQ(Describe(db), c.database) << c.file;
-    EXPECT_EQ(HistoryTexts().back(), "1 CSV Arrays loaded with total " + std::to_string(c.rows) + " nodes.")
-        << c.file;
+    EXPECT_EQ(HistoryTexts().back(), "1 CSV Arrays loaded with total " + std::to_string(c.rows) + " nodes.") << c.file;
     DestroyDatabase(db);
   }
   EXPECT_EQ(Reports(), std::vector<std::string>());

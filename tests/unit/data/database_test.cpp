@@ -56,26 +56,39 @@ TEST_F(DatabaseTest, StructuralErrorsAndTheirReports) {
     std::string body;
     std::vector<std::string> reports;
   } cases[] = {
-      {"<array/>", {"DataManager: XML database needs to be contained within 'root' block (not expecting 'array'). 'FromMem' is invalid."}},
-      {"", {"DataManager: XML database needs to be contained within 'root' block (not expecting 'null'). 'FromMem' is invalid."}},
+      {"<array/>",
+       {"DataManager: XML database needs to be contained within 'root' block (not expecting 'array'). 'FromMem' is "
+        "invalid."}},
+      {"",
+       {"DataManager: XML database needs to be contained within 'root' block (not expecting 'null'). 'FromMem' is "
+        "invalid."}},
       {"<root></root>\n<x/>", {"DataManager: No blocks can exist after </root>. 'FromMem' is invalid."}},
-      {"<root><node/></root>", {"DataManager: root/array/node structure violated. 'node' is not 'array'. 'FromMem' is invalid."}},
-      {"<root>text</root>", {"DataManager: root/array/node structure violated. '(null)' is not 'array'. 'FromMem' is invalid."}},
-      {"<root><array id=\"a\"></array>\n", {"DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
+      {"<root><node/></root>",
+       {"DataManager: root/array/node structure violated. 'node' is not 'array'. 'FromMem' is invalid."}},
+      {"<root>text</root>",
+       {"DataManager: root/array/node structure violated. '(null)' is not 'array'. 'FromMem' is invalid."}},
+      {"<root><array id=\"a\"></array>\n",
+       {"DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
       {"<root><array id=\"a\">", {"DataManager: File 'FromMem' ends unexpectedly. Not loaded."}},
-      {"<root><array><array></array></array></root>", {"DataManager: File 'FromMem' has enclosing arrays which is not supported. Not loaded."}},
+      {"<root><array><array></array></array></root>",
+       {"DataManager: File 'FromMem' has enclosing arrays which is not supported. Not loaded."}},
       {"<root><array><item/></array></root>",
-       {"DataManager: in 'FromMem' is expecting to find two types of elements inside root: 'array' and 'node'. 'item' is not one of them."}},
+       {"DataManager: in 'FromMem' is expecting to find two types of elements inside root: 'array' and 'node'. 'item' "
+        "is not one of them."}},
       {"<root><array><node id=\"n\">", {"DataManager: error parsing file 'FromMem' after node #1 with id 'n'."}},
       {"<root><array id=\"a\"><node/><node/></array><array><node/><node id=\"q\"><x/></array></root>",
-       {"DataManager: error parsing file 'FromMem' after node #4 with id 'q'. Basic root/array/node structure violated."}},
+       {"DataManager: error parsing file 'FromMem' after node #4 with id 'q'. Basic root/array/node structure "
+        "violated."}},
       {"<root><array><node a=1/></array></root>",
-       {"Parsing error (Expecting \" character to start value definition (all values must be defined name=\"value\" with "
+       {"Parsing error (Expecting \" character to start value definition (all values must be defined name=\"value\" "
+        "with "
         "quotes).) around line 2 in XML 'FromMem'. Unexpected character '1' (31) at:\n'></array></root>'",
-        "Parsing error (Reading next block (case #2)) around line 2 in XML 'FromMem'. Unexpected character ' ' (0) at:\n'>'",
+        "Parsing error (Reading next block (case #2)) around line 2 in XML 'FromMem'. Unexpected character ' ' (0) "
+        "at:\n'>'",
         "DataManager: File 'FromMem' ends unexpectedly. Not loaded."}},
-      {"<root><array/>>", {"Parsing error (not expecting '>') around line 2 in XML 'FromMem'. Unexpected character '>' (3e) at:\n'>>'",
-                           "DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
+      {"<root><array/>>",
+       {"Parsing error (not expecting '>') around line 2 in XML 'FromMem'. Unexpected character '>' (3e) at:\n'>>'",
+        "DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
   };
   for (const Case &c : cases) {
     bool ok = true;
@@ -222,9 +235,9 @@ TEST_F(DatabaseTest, FileTypesByExtension) {
   EXPECT_EQ(ArrayCount(GetDatabase("d.CSV")), 1);
   EXPECT_EQ(ArrayCount(GetDatabase("c.txt")), 0);
   EXPECT_EQ(ArrayCount(GetDatabase("xml")), 0);
-  EXPECT_EQ(Reports(), (std::vector<std::string>{
-                           "Unknown database file type 'c.txt'. Supported formats are: .csv .xml",
-                           "Unknown database file type 'xml'. Supported formats are: .csv .xml"}));
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{"Unknown database file type 'c.txt'. Supported formats are: .csv .xml",
+                                      "Unknown database file type 'xml'. Supported formats are: .csv .xml"}));
 }
 
 TEST_F(DatabaseTest, FailedFileLoadsAskToRetry) {

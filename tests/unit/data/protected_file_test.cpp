@@ -1,8 +1,9 @@
+#include "data/protected_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "data/protected_file.h"
 #include "data/xml_reader.h"
 #include "data_test_support.h"
 
@@ -17,11 +18,12 @@ TEST(ProtectedFile, ExactBytes) {
   // stored[i] = plain[i] - key[i % 13] - i; checksum = sum of i * (signed) stored[i].
   std::string file;
   ASSERT_TRUE(ProtectText("<?", 2, file));
-  const std::string expected("MAPLE_GROVE_9\0"
-                             "\x02\x00\x00\x00"
-                             "\xFD\xFF\xFF\xFF"
-                             "\xEF\xFD",
-                             24);
+  const std::string expected(
+      "MAPLE_GROVE_9\0"
+      "\x02\x00\x00\x00"
+      "\xFD\xFF\xFF\xFF"
+      "\xEF\xFD",
+      24);
   EXPECT_EQ(file, expected);
 
   // Byte 13 uses the key's first character again, and i wraps at 256.

@@ -62,8 +62,9 @@ TEST_F(WriterTest, ExactLayout) {
 }
 
 TEST_F(WriterTest, EveryValueReadsBack) {
-  const char *values[] = {"say \"hi\"", "back\\slash", "trail\\", "\\\"", "a<b>c", "&amp; &quot; &lt;", "two\nlines\r\n",
-                          "tab\there", "![CDATA[x]]>", "", " ", "\\n", "'single'", "\xE9t\xE9"};
+  const char *values[] = {"say \"hi\"",     "back\\slash", "trail\\",      "\\\"", "a<b>c", "&amp; &quot; &lt;",
+                          "two\nlines\r\n", "tab\there",   "![CDATA[x]]>", "",     " ",     "\\n",
+                          "'single'",       "\xE9t\xE9"};
   DMDatabase *db = CreateDatabase("mem");
   DMArray *array = CreateArray(db, "quote\" & \\ id");
   SetArrayParameter(array, "p", "line\nbreak \"q\"");
@@ -166,8 +167,8 @@ TEST_F(WriterTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(Reports(), std::vector<std::string>{"Unable to write file '" + path + "'. The previous file is kept."});
 
   EXPECT_FALSE(SaveDatabase(db, (testing::TempDir() + "no/such/dir/x.xml").c_str(), false));
-  EXPECT_EQ(Reports(), std::vector<std::string>{"Unable to open file '" + testing::TempDir() +
-                                                "no/such/dir/x.xml' for writing."});
+  EXPECT_EQ(Reports(),
+            std::vector<std::string>{"Unable to open file '" + testing::TempDir() + "no/such/dir/x.xml' for writing."});
 
   ASSERT_TRUE(SaveDatabase(db, path.c_str(), false));
   DMDatabase *loaded = CreateDatabase(path.c_str());

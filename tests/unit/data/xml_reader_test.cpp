@@ -1,9 +1,10 @@
+#include "data/xml_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "data/xml_reader.h"
 #include "data_test_support.h"
 
 namespace {
@@ -36,7 +37,8 @@ const std::string kHead = "<?xml version=\"1.0\"?>\n";
 
 std::string ParseError(const std::string &reason, int line, char c, unsigned code, const std::string &excerpt) {
   char text[1024];
-  snprintf(text, sizeof text, "Parsing error (%s) around line %d in XML 'FromMem'. Unexpected character '%c' (%x) at:\n'%s'",
+  snprintf(text, sizeof text,
+           "Parsing error (%s) around line %d in XML 'FromMem'. Unexpected character '%c' (%x) at:\n'%s'",
            reason.c_str(), line, c, code, excerpt.c_str());
   return text;
 }
@@ -72,7 +74,9 @@ TEST_F(XmlReaderTest, MalformedDocumentsAndTheirReports) {
     std::string blocks;  // before the error
     std::vector<std::string> reports;
   } cases[] = {
-      {"<a x=\"1\"y=\"2\">", "", {ParseError("Unexpected character after value definition.", 2, 'y', 0x79, "\"y=\"2\">")}},
+      {"<a x=\"1\"y=\"2\">",
+       "",
+       {ParseError("Unexpected character after value definition.", 2, 'y', 0x79, "\"y=\"2\">")}},
       {"<a x=1>",
        "",
        {ParseError("Expecting \" character to start value definition (all values must be defined name=\"value\" with "
@@ -80,9 +84,13 @@ TEST_F(XmlReaderTest, MalformedDocumentsAndTheirReports) {
                    2, '1', 0x31, ">"),
         ParseError("Reading next block (case #2)", 2, ' ', 0, ">")}},
       {"<a>\"a\"b</a>", "a", {ParseError("Unexpected character after value definition.", 2, 'b', 0x62, "\"b</a>")}},
-      {"<a/>\n<!-- x <!- y -->", "/a", {ParseError("New comment block start within a comment block.", 3, '<', 0x3c, " <!- y -->")}},
+      {"<a/>\n<!-- x <!- y -->",
+       "/a",
+       {ParseError("New comment block start within a comment block.", 3, '<', 0x3c, " <!- y -->")}},
       {"<a/><!-- open", "/a", {ParseError("Comment block not ended properly.", 2, ' ', 0x20, "n")}},
-      {"<a><![CDATA[x</a>", "a", {ParseError("'![CDATA[' does not end with ']]>' pattern.", 2, ' ', 0x20, "<![CDATA[x</a>")}},
+      {"<a><![CDATA[x</a>",
+       "a",
+       {ParseError("'![CDATA[' does not end with ']]>' pattern.", 2, ' ', 0x20, "<![CDATA[x</a>")}},
       {"<a/>>", "/a", {ParseError("not expecting '>'", 2, '>', 0x3e, ">>")}},
       {"<<a/>", "", {ParseError("not expecting another '<'", 2, '<', 0x3c, "<<a/>")}},
       {"<>", "", {ParseError("not expecting '<' yet", 2, '>', 0x3e, "<>")}},
@@ -101,10 +109,11 @@ TEST_F(XmlReaderTest, HeaderRules) {
   EXPECT_EQ(Read("  x<?xml?>"), "!");
   EXPECT_EQ(Read("\n\xE9"), "!");
   EXPECT_EQ(Read("<?xml version=\"1.0\"?"), "!");
-  EXPECT_EQ(Reports(), (std::vector<std::string>{
-                           "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #120 'x'.",
-                           "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #233 '\xE9'.",
-                           "XML document needs to start with line like <?xml versions=... ?>. File 'FromMem' doesn't."}));
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{
+                "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #120 'x'.",
+                "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #233 '\xE9'.",
+                "XML document needs to start with line like <?xml versions=... ?>. File 'FromMem' doesn't."}));
 
   XmlReader reader;
   const std::string declared = "<?xml version=\"1.0\" encoding = \"iso-8859-1\" ?><a/>";
@@ -155,8 +164,9 @@ TEST_F(XmlReaderTest, HostileBytesEndCleanly) {
   EXPECT_EQ(Read(nul), "/a v=x ~ DATA: ~ /b");  // a NUL cuts texts, nothing more
   std::string only_nul(1, '\0');
   EXPECT_EQ(Read(only_nul), "!");
-  EXPECT_EQ(Reports(), (std::vector<std::string>{
-                           "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #0 ' '."}));
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{
+                "First non-whitespace char in XML document needs to be '<'. First char in 'FromMem' is #0 ' '."}));
   for (const char *cut : {"<", "<a", "<a x=", "<a x=\"", "<!--", "<![CDATA[", "<?xml"}) Read(std::string(kHead) + cut);
   Reports();
 }
