@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "diagnostics/log.h"
+#include "diagnostics/popup.h"
+#include "filesystem/file_system.h"
+#include "filesystem/log_file.h"
 
 namespace ZTServices {
 namespace {
@@ -47,8 +50,13 @@ void InstallCrashHandlers() { NotYet("Crash handling"); }
 void RemoveCrashHandlers() {}
 void GatherSystemInformation() { NotYet("System information"); }
 Status InitializeFileSystems() {
-  NotYet("File systems");
-  return Status::NotAvailable;
+  const bool bases = ZTFileSystem::InitializeBaseDirectories();
+  if (!ZTFileSystem::CreateFileSystems()) {
+    ZTPopup::RequestPopup(2, 0, "File System: failed to initialize individual file systems.", false);
+    return Status::Failed;
+  }
+  ZTLog::SetFileSink(ZTFileSystem::LogFileSink());
+  return bases ? Status::Ok : Status::Failed;
 }
 Status ReadProgramConfiguration() {
   NotYet("Program configuration (prog.xml, developer.xml)");

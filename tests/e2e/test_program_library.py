@@ -44,6 +44,13 @@ class ProgramLibrary(unittest.TestCase):
         self.assertIn("fixture: Init", run.out, run)
         self.assertIn("fixture: Shutdown", run.out, run)
 
+    def test_events_from_workers(self):
+        # 8000 events posted by four worker threads during one frame: every
+        # one delivered, each worker's in its posting order.
+        run = self.run_with("lib_events", fixture("v15_66_9"), env={"FIXTURE_EVENTS": "8000", "FIXTURE_FRAMES": "120"})
+        self.assertEqual(run.code, 0, run)
+        self.assertIn("fixture: events received=8000 out_of_order=0", run.out, run)
+
     def test_no_interface(self):
         run = self.run_with("lib_no_interface", fixture("no_interface"))
         self.assertEqual(run.code, 0, run)

@@ -1,0 +1,124 @@
+// The data manager: databases of arrays, nodes and name/value parameters,
+// read from XML (or CSV) files and shared through a process-wide registry
+// under their path. All values are text.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/text_arena.h"
+
+// h = h * 37 + byte over the text's bytes (unsigned), wrapping; null gives 0.
+uint32_t DM_Hash(const char *text);
+
+struct DMDatabase;
+struct DMArray;
+
+struct DMParameter {
+  char *name;  // never null
+  uint32_t name_hash;
+  char *value;         // may be null
+  bool value_on_heap;  // set by edits; loaded values live in the database's arena
+};
+
+struct DMNode {
+  char *id = nullptr;
+  uint32_t id_hash = 0;
+  bool id_on_heap = false;
+  std::vector<DMParameter> parameters;
+  DMArray *array = nullptr;
+};
+
+struct DMArray {
+  char *id = nullptr;
+  uint32_t id_hash = 0;
+  bool id_on_heap = false;
+  std::vector<DMParameter> parameters;
+  std::vector<DMNode *> nodes;
+  DMDatabase *database = nullptr;
+
+  // Node ids by hash, for lookups in large arrays: first index per hash.
+  // Built on the first lookup (under index_mutex, so concurrent readers are
+  // safe) and kept up to date by appends; an id change drops it.
+  std::unordered_map<uint32_t, uint32_t> node_index;
+  std::atomic<bool> node_index_ready{false};
+  std::mutex index_mutex;
+};
+
+struct DMDatabase {
+  char *path = nullptr;  // heap copy
+  uint32_t path_hash = 0;
+  std::vector<DMArray *> arrays;
+  int write_threshold = 5;  // nodes with more parameters are written one per line
+  ZTData::TextArena arena;
+  std::recursive_mutex load_mutex;  // held while the registry's first load runs
+};
+
+namespace DataManager {
+
+// Registry (any thread; the registry is guarded by the named mutex "DATAMAN").
+DMDatabase *GetDatabase(const char *path);
+DMDatabase *GetLeaderboardsDatabase();  // "user://leaderboards-db.xml", not loaded
+void ReleaseDatabaseByPath(const char *path);
+void ReleaseDatabase(DMDatabase *database);
+int RegisteredDatabaseCount();
+void ReleaseAllDatabases();  // shutdown
+
+inline constexpr char kLeaderboardsPath[] = "user://leaderboards-db.xml";
+
+// A database outside the registry (Shader XML texts, tools, tests).
+DMDatabase *CreateDatabase(const char *path);
+void DestroyDatabase(DMDatabase *database);
+void DestroyArrays(DMDatabase *database);
+
+// Loading.
+bool LoadDatabaseFile(DMDatabase *database, const char *path);
+bool LoadDatabaseFromMemory(DMDatabase *database, const void *bytes, size_t length);
+bool LoadCsvText(DMDatabase *database, const char *bytes, size_t length);  // the CSV loader after the file is read
+
+// The retry question after a failed XML file load: gets the text
+// "CANCEL_TRY_CONTINUE,Failed to load XML file '...'." and answers like the
+// platform call "ShowPopup" ("TRY_AGAIN", "CONTINUE", ... or null). The
+// default asks the popup service directly.
+using RetryQuestion = const char *(*)(const char *request);
+void SetRetryQuestion(RetryQuestion question);  // null restores the default
+
+// Queries (no locks).
+DMArray *FindArray(const DMDatabase *database, const char *id);
+DMNode *FindNode(const DMArray *array, const char *id);
+DMNode *GetNode(const DMArray *array, int index);
+DMArray *GetArray(const DMDatabase *database, int index);
+const char *GetParameter(const DMNode *node, const char *name);
+const char *GetParameterName(const DMNode *node, int index);
+const char *GetParameterValue(const DMNode *node, int index);
+const char *GetArrayParameter(const DMArray *array, const char *name);
+int ArrayCount(const DMDatabase *database);
+int NodeCount(const DMArray *array);
+int ParameterCount(const DMNode *node);
+
+// Editing.
+DMArray *CreateArray(DMDatabase *database, const char *id);
+DMNode *CreateNode(DMArray *array, const char *id);  // id, when given, is also its "id" parameter
+void SetParameter(DMNode *node, const char *name, const char *value);
+void SetArrayId(DMArray *array, const char *id);
+void SetArrayParameter(DMArray *array, const char *name, const char *value);
+
+// Loaders: append without merging, texts copied into the database's arena.
+DMNode *AppendNode(DMArray *array, const char *id, int parameter_room);
+void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value);
+
+// Reports every duplicate node id and every duplicate parameter name.
+void CheckArrayDuplicates(const DMArray *array);
+
+// Writer.
+// The database as XML text. `reads_back` (when given) tells whether the
+// reader gives back exactly these arrays, nodes and parameters.
+std::string WriteDatabase(const DMDatabase *database, bool *reads_back = nullptr);
+bool SaveDatabase(const DMDatabase *database, const char *path, bool protect);
+bool SaveLeaderboardsDatabase(const DMDatabase *database, bool protect);
+
+}  // namespace DataManager

@@ -1,0 +1,245 @@
+// Writing databases back as XML in the engine's layout, and saving them,
+// plain or protected, without ever leaving a half-written file.
+//
+// Attribute values are escaped so that the reader gives them back exactly:
+//   \  -> \\        "  -> &quot;      &  -> &amp;
+//   line feed -> \n   carriage return -> \r   tab -> \t
+//   "![CDATA[" -> "!\|[CDATA[" (the reader drops a backslash pair it does not
+//   know, and would otherwise take the pattern for a CDATA section anywhere)
+// A node's last parameter named DATA or CDATA becomes the node's text when
+// the reader gives that text back unchanged; otherwise it is written as an
+// attribute like any other parameter.
+#include <cstring>
+#include <string>
+
+#include "data/data_manager.h"
+#include "data/file_access.h"
+#include "data/protected_file.h"
+#include "data/report.h"
+#include "data/xml_reader.h"
+
+namespace DataManager {
+namespace {
+
+constexpr size_t kInitialBuffer = 16384;
+
+// A growable text buffer: starts at 16 KB and, when an append does not fit,
+// grows to twice the size needed.
+class TextBuffer {
+ public:
+  TextBuffer() { text_.reserve(kInitialBuffer); }
+  void Append(const char *bytes, size_t n) {
+    if (text_.size() + n > text_.capacity()) text_.reserve(2 * (text_.size() + n));
+    text_.append(bytes, n);
+  }
+  void Append(const char *text) { Append(text, strlen(text)); }
+  void Append(char c) { Append(&c, 1); }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+bool WriterKeyValid(const char *name) {
+  auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(name[0])) return false;
+  for (const char *p = name + 1; *p; ++p)
+    if (!letter(*p) && !(*p >= '0' && *p <= '9') && *p != '_' && *p != '-' && *p != '.') return false;
+  return true;
+}
+
+// What the reader accepts as an attribute name.
+bool ReaderKeyValid(const char *name) {
+  if (!*name) return false;
+  for (const char *p = name; *p; ++p) {
+    const char c = *p;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!letter && !(digit && p != name) && c != '-' && c != '.' && c != ':' && c != '_') return false;
+  }
+  return true;
+}
+
+// Appends the escaped value; returns its written length.
+size_t AppendEscaped(TextBuffer &out, const char *value) {
+  size_t written = 0;
+  const char *run = value;
+  auto flush = [&](const char *upto) {
+    out.Append(run, size_t(upto - run));
+    written += size_t(upto - run);
+  };
+  auto put = [&](const char *text) {
+    out.Append(text);
+    written += strlen(text);
+  };
+  const char *p = value;
+  for (; *p; ++p) {
+    const char *replacement = nullptr;
+    switch (*p) {
+      case '\\': replacement = "\\\\"; break;
+      case '"': replacement = "&quot;"; break;
+      case '&': replacement = "&amp;"; break;
+      case '\n': replacement = "\\n"; break;
+      case '\r': replacement = "\\r"; break;
+      case '\t': replacement = "\\t"; break;
+      case '!':
+        if (strncmp(p, "![CDATA[", 8) == 0) replacement = "!\\|";
+        break;
+      default: break;
+    }
+    if (!replacement) continue;
+    flush(p);
+    put(replacement);
+    run = p + 1;
+  }
+  flush(p);
+  return written;
+}
+
+// Text the reader hands back unchanged as a node's text item.
+bool DataTextReadsBack(const char *text) {
+  bool content = false;
+  for (const char *p = text; *p; ++p) {
+    if (*p == '"' || *p == '<' || *p == '>') return false;
+    if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') content = true;
+  }
+  const size_t n = strlen(text);
+  return content && n < ZTData::kXmlTokenSize && !strstr(text, "![CDATA[");
+}
+
+bool CdataTextReadsBack(const char *text) { return !strstr(text, "]]>") && !(text[0] == '<' && text[1] != '!'); }
+
+class Writer {
+ public:
+  explicit Writer(const DMDatabase *database) : database_(database) {}
+
+  std::string Write(bool *reads_back) {
+    out_.Append("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n");
+    for (const DMArray *array : database_->arrays) WriteArray(array);
+    out_.Append("</root>\n");
+    if (reads_back) *reads_back = reads_back_;
+    return out_.Take();
+  }
+
+ private:
+  void WriteArray(const DMArray *array) {
+    out_.Append("\n\t<array");
+    size_t token = 6;  // what the reader's tag token holds: "<array" ... ">"
+    if (array->id) {
+      out_.Append(" id=\"");
+      token += 6 + AppendEscaped(out_, array->id);
+      out_.Append('"');
+    }
+    for (const DMParameter &p : array->parameters) token += WriteAttribute(p, array->id, array->id, " ", "");
+    out_.Append(">\n");
+    CheckTag(token + 1, int(array->parameters.size()) + (array->id ? 1 : 0));
+    for (const DMNode *node : array->nodes) WriteNode(array, node);
+    out_.Append("\t</array>\n");
+  }
+
+  void WriteNode(const DMArray *array, const DMNode *node) {
+    const auto &ps = node->parameters;
+    // The text item, if the last parameter can be one.
+    const DMParameter *text = nullptr;
+    if (!ps.empty()) {
+      const DMParameter &last = ps.back();
+      const char *value = last.value ? last.value : "";
+      if ((strcmp(last.name, "DATA") == 0 && DataTextReadsBack(value)) ||
+          (strcmp(last.name, "CDATA") == 0 && CdataTextReadsBack(value)))
+        text = &last;
+    }
+    const size_t attributes = ps.size() - (text ? 1 : 0);
+    const bool one_per_line = ps.size() > size_t(database_->write_threshold);
+    out_.Append("\t\t<node ");
+    size_t token = 5;  // "<node"
+    for (size_t i = 0; i < attributes; ++i) {
+      const char *separator = !one_per_line ? " " : i + 1 < attributes ? "\n\t\t " : "\n\t\t";
+      token += WriteAttribute(ps[i], node->id, array->id, "", separator);
+    }
+    if (!text) {
+      out_.Append("/>\n");
+    } else {
+      out_.Append('>');
+      if (strcmp(text->name, "CDATA") == 0) {
+        out_.Append("<![CDATA[");
+        out_.Append(text->value ? text->value : "");
+        out_.Append("]]>");
+      } else {
+        out_.Append(text->value ? text->value : "");
+      }
+      out_.Append("</node>\n");
+    }
+    CheckTag(token + 2, int(attributes));
+  }
+
+  // name="value" between prefix and separator; returns the bytes it adds to
+  // the reader's token (a space, the name, =", the value and "). A value that
+  // was never set is written, and read back, as an empty one.
+  size_t WriteAttribute(const DMParameter &p, const char *node_id, const char *array_id, const char *prefix,
+                        const char *separator) {
+    if (!WriterKeyValid(p.name))
+      ZTData::Report(
+          "DMDatabase: invalid value key '%s' in node '%s' of array '%s'. Key names need to start with a-z or A-Z.",
+          p.name, node_id ? node_id : "null", array_id ? array_id : "null");
+    if (!ReaderKeyValid(p.name)) reads_back_ = false;
+    out_.Append(prefix);
+    out_.Append(p.name);
+    out_.Append("=\"");
+    const size_t value = AppendEscaped(out_, p.value ? p.value : "");
+    out_.Append('"');
+    out_.Append(separator);
+    return 1 + strlen(p.name) + 2 + value + 1;
+  }
+
+  // The reader keeps 16383 bytes of a tag and 512 attributes.
+  void CheckTag(size_t token, int attributes) {
+    if (token >= ZTData::kXmlTokenSize || attributes > ZTData::kXmlMaxAttributes) reads_back_ = false;
+  }
+
+  const DMDatabase *database_;
+  TextBuffer out_;
+  bool reads_back_ = true;
+};
+
+}  // namespace
+
+std::string WriteDatabase(const DMDatabase *database, bool *reads_back) {
+  if (!database) {
+    if (reads_back) *reads_back = false;
+    return std::string();
+  }
+  return Writer(database).Write(reads_back);
+}
+
+bool SaveDatabase(const DMDatabase *database, const char *path, bool protect) {
+  if (!database || !path) return false;
+  bool reads_back = true;
+  std::string text = WriteDatabase(database, &reads_back);
+  if (!reads_back) {
+    // Saving it would lose data the next time it is read: keep the old file.
+    ZTData::Report("DMDatabase: '%s' holds values that would not read back. Not saved.", path);
+    return false;
+  }
+  if (protect) {
+    std::string file;
+    if (!ZTData::ProtectText(text.data(), text.size(), file)) {
+      ZTData::Report("DMDatabase: '%s' is too large to protect. Not saved.", path);
+      return false;
+    }
+    text.swap(file);
+  }
+  switch (ZTData::Files().WriteFileAtomically(path, text.data(), text.size())) {
+    case ZTData::WriteStatus::Ok: return true;
+    case ZTData::WriteStatus::OpenFailed: ZTData::Report("Unable to open file '%s' for writing.", path); return false;
+    case ZTData::WriteStatus::WriteFailed:
+      ZTData::Report("Unable to write file '%s'. The previous file is kept.", path);
+      return false;
+  }
+  return false;
+}
+
+bool SaveLeaderboardsDatabase(const DMDatabase *database, bool protect) {
+  return SaveDatabase(database, kLeaderboardsPath, protect);
+}
+
+}  // namespace DataManager

@@ -1,0 +1,57 @@
+// Bump allocation for the texts and nodes of one database: a load makes
+// hundreds of thousands of small copies that all live exactly as long as the
+// database, so they come from a few large blocks freed together.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+namespace ZTData {
+
+class TextArena {
+ public:
+  TextArena() = default;
+  ~TextArena() { Clear(); }
+  TextArena(const TextArena &) = delete;
+  TextArena &operator=(const TextArena &) = delete;
+
+  void *Allocate(size_t size, size_t align = alignof(std::max_align_t)) {
+    size_t start = (used_ + align - 1) & ~(align - 1);
+    if (!current_ || start + size > capacity_) {
+      NewBlock(size + align);
+      start = (used_ + align - 1) & ~(align - 1);
+    }
+    used_ = start + size;
+    return current_ + start;
+  }
+
+  char *Copy(const char *text, size_t length) {
+    char *copy = static_cast<char *>(Allocate(length + 1, 1));
+    memcpy(copy, text, length);
+    copy[length] = 0;
+    return copy;
+  }
+  char *Copy(const char *text) { return text ? Copy(text, strlen(text)) : nullptr; }
+
+  void Clear() {
+    for (char *block : blocks_) delete[] block;
+    blocks_.clear();
+    current_ = nullptr;
+    used_ = capacity_ = 0;
+  }
+
+ private:
+  void NewBlock(size_t at_least) {
+    capacity_ = at_least > kBlockSize ? at_least : kBlockSize;
+    current_ = new char[capacity_];
+    blocks_.push_back(current_);
+    used_ = 0;
+  }
+
+  static constexpr size_t kBlockSize = 256 * 1024;
+  std::vector<char *> blocks_;
+  char *current_ = nullptr;
+  size_t used_ = 0, capacity_ = 0;
+};
+
+}  // namespace ZTData

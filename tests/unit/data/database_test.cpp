@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "data_test_support.h"
+
+namespace {
+
+using namespace DataManager;
+using ZTDataTest::Describe;
+
+class DatabaseTest : public ZTDataTest::DataFixture {
+ protected:
+  // Loads `body` (after a declaration) from memory into a fresh database.
+  std::string Load(const std::string &body, bool *ok = nullptr) {
+    DMDatabase *db = CreateDatabase("mem");
+    const std::string text = "<?xml version=\"1.0\"?>\n" + body;
+    const bool loaded = LoadDatabaseFromMemory(db, text.data(), text.size());
+    if (ok) *ok = loaded;
+    std::string out = (loaded ? "" : "failed: ") + Describe(db);
+    DestroyDatabase(db);
+    return out;
+  }
+};
+
+TEST_F(DatabaseTest, WellFormedDatabases) {
+  struct Case {
+    std::string body, database;
+  } cases[] = {
+      {"<root></root>", ""},
+      {"<root/>\n", "failed: "},
+      {"<root>\n<!-- c -->\n<array id=\"A\" p=\"1\" p=\"2\" id=\"B\">\n<node id=\"x\" v=\"1\"/>\n</array>\n</root>\n",
+       "array B p=2 | node x id=x v=1"},
+      {"<root><array id=\"A\"><node id=\"a\" id=\"b\" v=\"1\"></node><node/></array></root>",
+       "array A | node b id=a id=b v=1 | node -"},
+      {"<root><array id=\"T\"><node id=\"d\"> some text </node><node id=\"c\"><![CDATA[a<x>&]]></node></array></root>",
+       "array T | node d id=d DATA= some text  | node c id=c CDATA=a<x>&"},
+      {"<root></array><array id=\"E\"/><array id=\"F\"></array></array></root>", "array F"},
+      {"<root><array><node a=\"1\"/></node><node b=\"2\"/></array></root>", "array - | node - a=1 | node - b=2"},
+      // Self-closing nodes in a row are each a node; a stray </node> is skipped.
+      {"<root><array><node id=\"1\"/><node id=\"2\"/><node id=\"3\"/></node></array></root>",
+       "array - | node 1 id=1 | node 2 id=2 | node 3 id=3"},
+  };
+  for (const Case &c : cases) {
+    bool ok = false;
+    EXPECT_EQ(Load(c.body, &ok), c.database) << c.body;
+    EXPECT_EQ(Reports().size(), c.database.rfind("failed", 0) == 0 ? 1u : 0u) << c.body;
+  }
+}
+
+TEST_F(DatabaseTest, StructuralErrorsAndTheirReports) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> reports;
+  } cases[] = {
+      {"<array/>",
+       {"DataManager: XML database needs to be contained within 'root' block (not expecting 'array'). 'FromMem' is "
+        "invalid."}},
+      {"",
+       {"DataManager: XML database needs to be contained within 'root' block (not expecting 'null'). 'FromMem' is "
+        "invalid."}},
+      {"<root></root>\n<x/>", {"DataManager: No blocks can exist after </root>. 'FromMem' is invalid."}},
+      {"<root><node/></root>",
+       {"DataManager: root/array/node structure violated. 'node' is not 'array'. 'FromMem' is invalid."}},
+      {"<root>text</root>",
+       {"DataManager: root/array/node structure violated. '(null)' is not 'array'. 'FromMem' is invalid."}},
+      {"<root><array id=\"a\"></array>\n",
+       {"DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
+      {"<root><array id=\"a\">", {"DataManager: File 'FromMem' ends unexpectedly. Not loaded."}},
+      {"<root><array><array></array></array></root>",
+       {"DataManager: File 'FromMem' has enclosing arrays which is not supported. Not loaded."}},
+      {"<root><array><item/></array></root>",
+       {"DataManager: in 'FromMem' is expecting to find two types of elements inside root: 'array' and 'node'. 'item' "
+        "is not one of them."}},
+      {"<root><array><node id=\"n\">", {"DataManager: error parsing file 'FromMem' after node #1 with id 'n'."}},
+      {"<root><array id=\"a\"><node/><node/></array><array><node/><node id=\"q\"><x/></array></root>",
+       {"DataManager: error parsing file 'FromMem' after node #4 with id 'q'. Basic root/array/node structure "
+        "violated."}},
+      {"<root><array><node a=1/></array></root>",
+       {"Parsing error (Expecting \" character to start value definition (all values must be defined name=\"value\" "
+        "with "
+        "quotes).) around line 2 in XML 'FromMem'. Unexpected character '1' (31) at:\n'></array></root>'",
+        "Parsing error (Reading next block (case #2)) around line 2 in XML 'FromMem'. Unexpected character ' ' (0) "
+        "at:\n'>'",
+        "DataManager: File 'FromMem' ends unexpectedly. Not loaded."}},
+      {"<root><array/>>",
+       {"Parsing error (not expecting '>') around line 2 in XML 'FromMem'. Unexpected character '>' (3e) at:\n'>>'",
+        "DataManager: XML database needs to end with root block closing. 'FromMem' is invalid."}},
+  };
+  for (const Case &c : cases) {
+    bool ok = true;
+    EXPECT_EQ(Load(c.body, &ok), "failed: ") << c.body;
+    EXPECT_EQ(Reports(), c.reports) << c.body;
+  }
+  DMDatabase *db = CreateDatabase("mem");
+  EXPECT_FALSE(LoadDatabaseFromMemory(db, "<?x", 3));
+  EXPECT_FALSE(LoadDatabaseFromMemory(db, "x<?x?>", 6));
+  DestroyDatabase(db);
+  auto reports = Reports();
+  ASSERT_EQ(reports.size(), 3u);
+  EXPECT_EQ(reports[0], "XML database file loaded from memory is invalid!");
+  EXPECT_EQ(reports[2], "XML database file loaded from memory is invalid!");
+}
+
+TEST_F(DatabaseTest, AFailedLoadEmptiesTheDatabaseItWasLoadingInto) {
+  DMDatabase *db = CreateDatabase("mem");
+  const std::string good = "<?xml?><root><array id=\"old\"><node id=\"n\"/></array></root>";
+  const std::string bad = "<?xml?><root><array id=\"new\"><node id=\"n\"/></array><x/></root>";
+  ASSERT_TRUE(LoadDatabaseFromMemory(db, good.data(), good.size()));
+  EXPECT_FALSE(LoadDatabaseFromMemory(db, bad.data(), bad.size()));
+  EXPECT_EQ(ArrayCount(db), 0);
+  // Still usable afterwards.
+  ASSERT_TRUE(LoadDatabaseFromMemory(db, good.data(), good.size()));
+  EXPECT_EQ(Describe(db), "array old | node n id=n");
+  DestroyDatabase(db);
+  Reports();
+}
+
+TEST_F(DatabaseTest, QueriesAndEdits) {
+  DMDatabase *db = CreateDatabase("mem");
+  DMArray *array = CreateArray(db, "A");
+  EXPECT_EQ(FindArray(db, "A"), array);
+  EXPECT_EQ(FindArray(db, nullptr), nullptr);
+  EXPECT_EQ(FindArray(nullptr, "A"), nullptr);
+  // "aK" and "b&" share a hash: lookups confirm by text, in small and large arrays.
+  ASSERT_EQ(DM_Hash("aK"), DM_Hash("b&"));
+  EXPECT_EQ(DM_Hash(nullptr), 0u);
+  EXPECT_EQ(DM_Hash("\xFF"), 255u);
+  for (int size : {4, 100}) {
+    DMArray *nodes = CreateArray(db, nullptr);
+    for (int i = 0; i < size - 2; ++i) CreateNode(nodes, ("n" + std::to_string(i)).c_str());
+    DMNode *first = CreateNode(nodes, "b&");
+    EXPECT_EQ(FindNode(nodes, "aK"), nullptr);
+    DMNode *second = CreateNode(nodes, "aK");  // appended after a lookup
+    EXPECT_EQ(FindNode(nodes, "b&"), first);
+    EXPECT_EQ(FindNode(nodes, "aK"), second);
+    EXPECT_EQ(FindNode(nodes, "n1"), GetNode(nodes, 1));
+    SetParameter(GetNode(nodes, 1), "id", "renamed");
+    EXPECT_EQ(FindNode(nodes, "n1"), nullptr);
+    EXPECT_EQ(FindNode(nodes, "renamed"), GetNode(nodes, 1));
+    EXPECT_EQ(GetParameter(GetNode(nodes, 1), "id"), std::string("renamed"));
+    EXPECT_EQ(ParameterCount(GetNode(nodes, 1)), 1);
+    EXPECT_EQ(GetNode(nodes, size), nullptr);
+    EXPECT_EQ(GetNode(nodes, -1), nullptr);
+  }
+
+  DMNode *node = CreateNode(array, nullptr);
+  SetParameter(node, "a", "1");
+  SetParameter(node, "b", nullptr);  // a new parameter without value
+  SetParameter(node, "a", nullptr);  // an absent value keeps the old one
+  SetParameter(node, "a", "2");
+  SetParameter(node, nullptr, "x");
+  EXPECT_EQ(Describe(db).substr(0, 26), "array A | node - a=2 b=(no");
+  EXPECT_EQ(GetParameterName(node, 1), std::string("b"));
+  EXPECT_EQ(GetParameterValue(node, 1), nullptr);
+  EXPECT_EQ(GetParameterName(node, 2), nullptr);
+  EXPECT_EQ(GetParameter(node, nullptr), nullptr);
+
+  SetArrayParameter(array, "id", "B");
+  SetArrayParameter(array, "k", "v");
+  SetArrayParameter(array, "k", "w");
+  EXPECT_EQ(FindArray(db, "B"), array);
+  EXPECT_EQ(GetArrayParameter(array, "k"), std::string("w"));
+  EXPECT_EQ(array->parameters.size(), 1u);
+  SetArrayId(array, nullptr);
+  EXPECT_EQ(array->id, nullptr);
+  EXPECT_EQ(array->id_hash, 0u);
+  DestroyDatabase(db);
+}
+
+TEST_F(DatabaseTest, CheckArrayDuplicates) {
+  DMDatabase *db = CreateDatabase("mem");
+  const std::string text =
+      "<?xml?><root><array id=\"A\"><node id=\"x\"/><node id=\"x\" v=\"1\" v=\"2\"/><node/><node/></array>"
+      "<array><node id=\"y\"/><node id=\"y\"/></array></root>";
+  ASSERT_TRUE(LoadDatabaseFromMemory(db, text.data(), text.size()));
+  CheckArrayDuplicates(GetArray(db, 0));
+  CheckArrayDuplicates(GetArray(db, 1));
+  EXPECT_EQ(Reports(), (std::vector<std::string>{"Array 'A' contains two nodes with id 'x'.",
+                                                 "Node 'x' contains duplicate parameters with id 'v'.",
+                                                 "Array 'null' contains two nodes with id 'y'."}));
+  DestroyDatabase(db);
+}
+
+TEST_F(DatabaseTest, RegistrySharesOneLoadPerPath) {
+  files_.files["res://prog.xml"] = "<?xml?><root><array id=\"P\"/></root>";
+  DMDatabase *a = GetDatabase("res://prog.xml");
+  EXPECT_EQ(GetDatabase("res://prog.xml"), a);
+  EXPECT_EQ(files_.reads["res://prog.xml"], 1);
+  EXPECT_STREQ(a->path, "res://prog.xml");
+
+  // Many threads asking at once for a new path: one database, one load, and
+  // nobody sees it half loaded.
+  std::string big = "<?xml?><root><array id=\"B\">";
+  for (int i = 0; i < 20000; ++i) big += "<node id=\"" + std::to_string(i) + "\"/>";
+  files_.files["res://big.xml"] = big + "</array></root>";
+  std::vector<std::thread> threads;
+  std::atomic<int> complete{0};
+  std::vector<DMDatabase *> seen(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      seen[t] = GetDatabase("res://big.xml");
+      if (NodeCount(FindArray(seen[t], "B")) == 20000) ++complete;
+    });
+  for (auto &thread : threads) thread.join();
+  EXPECT_EQ(complete.load(), 4);
+  for (DMDatabase *db : seen) EXPECT_EQ(db, seen[0]);
+  EXPECT_EQ(files_.reads["res://big.xml"], 1);
+
+  // The leaderboards database is registered but never loaded.
+  files_.files[kLeaderboardsPath] = "<?xml?><root><array id=\"L\"/></root>";
+  DMDatabase *boards = GetLeaderboardsDatabase();
+  EXPECT_EQ(ArrayCount(boards), 0);
+  EXPECT_EQ(GetDatabase(kLeaderboardsPath), boards);
+  EXPECT_EQ(files_.reads[kLeaderboardsPath], 0);
+
+  EXPECT_EQ(RegisteredDatabaseCount(), 3);
+  ReleaseDatabaseByPath("res://prog.xml");
+  ReleaseDatabaseByPath("res://prog.xml");
+  ReleaseDatabase(boards);
+  EXPECT_EQ(RegisteredDatabaseCount(), 1);
+  GetDatabase("res://prog.xml");
+  EXPECT_EQ(files_.reads["res://prog.xml"], 2);
+  EXPECT_EQ(Reports(), std::vector<std::string>());
+}
+
+TEST_F(DatabaseTest, FileTypesByExtension) {
+  files_.files["a.XML"] = files_.files["b.Dat"] = "<?xml?><root><array id=\"X\"></array></root>";
+  files_.files["c.txt"] = files_.files["d.CSV"] = "k;v\n1;2\n";
+  EXPECT_EQ(ArrayCount(GetDatabase("a.XML")), 1);
+  EXPECT_EQ(ArrayCount(GetDatabase("b.Dat")), 1);
+  EXPECT_EQ(ArrayCount(GetDatabase("d.CSV")), 1);
+  EXPECT_EQ(ArrayCount(GetDatabase("c.txt")), 0);
+  EXPECT_EQ(ArrayCount(GetDatabase("xml")), 0);
+  EXPECT_EQ(Reports(),
+            (std::vector<std::string>{"Unknown database file type 'c.txt'. Supported formats are: .csv .xml",
+                                      "Unknown database file type 'xml'. Supported formats are: .csv .xml"}));
+}
+
+TEST_F(DatabaseTest, FailedFileLoadsAskToRetry) {
+  static std::vector<std::string> questions;
+  questions.clear();
+  static ZTDataTest::MemoryFiles *files;
+  files = &files_;
+  SetRetryQuestion([](const char *request) -> const char * {
+    questions.push_back(request);
+    if (questions.size() == 1) return "CONTINUE";
+    files->files["res://late.xml"] = "<?xml?><root><array id=\"L\"></array></root>";  // fixed by the user
+    return "TRY_AGAIN";
+  });
+  DMDatabase *db = GetDatabase("res://late.xml");
+  EXPECT_EQ(ArrayCount(db), 0);
+  EXPECT_EQ(questions, std::vector<std::string>{"CANCEL_TRY_CONTINUE,Failed to load XML file 'res://late.xml'."});
+  EXPECT_TRUE(LoadDatabaseFile(db, "res://late.xml"));
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(ArrayCount(db), 1);
+
+  // The default asks through the popup service: Try again, then Continue.
+  SetRetryQuestion(nullptr);
+  ZTTest::ScriptedBoxes::answers = {ZTPopup::Answer::TryAgain, ZTPopup::Answer::Continue};
+  EXPECT_EQ(ArrayCount(GetDatabase("res://never.xml")), 0);
+  ASSERT_EQ(ZTTest::ScriptedBoxes::shown.size(), 2u);
+  EXPECT_EQ(ZTTest::ScriptedBoxes::shown[0].text, "Failed to load XML file 'res://never.xml'.");
+  EXPECT_EQ(ZTTest::ScriptedBoxes::shown[0].buttons, 4);
+  EXPECT_EQ(files_.reads["res://never.xml"], 2);
+}
+
+}  // namespace
