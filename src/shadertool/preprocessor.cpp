@@ -1,5 +1,6 @@
 #include "shadertool/preprocessor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "preprocessor_parser.hpp"
@@ -159,7 +160,7 @@ bool ShaderPreprocessor::Preprocess(const ShaderDescription &description, uint32
   call_arguments_.clear();
   target_dependent_ = false;
   last_if_ = PPSemantic{};
-  newest_file_time_ = description.modification_time;
+  newest_file_time_ = std::max(description.modification_time, source.modification_time);
 
   // Definitions of this run.
   AddDefinition("_TARGET", Text(std::string("_TARGET_") + TargetName(target), false), true);

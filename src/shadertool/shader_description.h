@@ -89,6 +89,7 @@ struct ShaderSource {
   std::string file_name;  // the Shader XML's own path for inline code
   std::string code;
   int first_line = 1;
+  uint32_t modification_time = 0;  // of its file; 0 for inline code
   bool needs_parsing = false, parsed = false, up_to_date = false;
 };
 
