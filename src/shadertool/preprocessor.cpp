@@ -158,6 +158,7 @@ bool ShaderPreprocessor::Preprocess(const ShaderDescription &description, uint32
   states_[0] = 1;
   pool_.clear();
   call_arguments_.clear();
+  include_count_ = 0;
   target_dependent_ = false;
   last_if_ = PPSemantic{};
   newest_file_time_ = std::max(description.modification_time, source.modification_time);
@@ -579,6 +580,11 @@ void ShaderPreprocessor::Include(const PPSemantic &hash, const PPSemantic &path)
     ErrorAt(hash, Format("include files are nested too deeply (maximum is %i).", kMaxIncludeDepth));
     return;
   }
+  if (include_count_ >= kMaxIncludes) {
+    ErrorAt(hash, Format("too many include files (maximum is %i).", kMaxIncludes));
+    return;
+  }
+  ++include_count_;
   const std::string current = hash.file ? *hash.file : std::string();
   const std::string included = NormalizePath(FolderOf(current) + pool_[size_t(path.text)]);
   SourceReader &reader = reader_ ? *reader_ : DefaultSourceReader();

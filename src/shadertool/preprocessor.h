@@ -50,6 +50,9 @@ class ShaderPreprocessor {
   // Included files may include others this deep; a file that includes
   // itself stops here with an error instead of growing without end.
   static constexpr int kMaxIncludeDepth = 32;
+  // And a file that includes itself twice would double the text at every
+  // level: the includes of one run are counted too.
+  static constexpr int kMaxIncludes = 256;
 
   ShaderPreprocessor();
 
@@ -112,6 +115,7 @@ class ShaderPreprocessor {
   std::vector<std::string> pool_;
   std::vector<std::vector<PPSemantic>> call_arguments_;
   int errors_before_ = 0;
+  int include_count_ = 0;
   Token token_;
 };
 

@@ -33,7 +33,9 @@ bool LoadText(DMDatabase *database, const std::string &text, TranslationLog &log
   ZTData::SetReportObserver(previous ? ForwardReport : nullptr);
   g_report_log = previous;
   if (!loaded && log.ErrorCount() == errors) log.Error("the XML text could not be read.");
-  return loaded;
+  // A text the data manager had to complain about is not used, even when it
+  // kept what it could read.
+  return loaded && log.ErrorCount() == errors;
 }
 
 struct DatabaseHolder {

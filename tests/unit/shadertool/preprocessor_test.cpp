@@ -94,6 +94,7 @@ TEST(Preprocessor, IncludesSpliceWithLineMarkersAndReportTheirOwnPositions) {
   reader.files["shaders/common/inc.ztsl"] = "float a; /* c */\nb\n";
   reader.files["shaders/common/bad.ztsl"] = "\n#define _Y\n";
   reader.files["shaders/self.ztsl"] = "#include \"self.ztsl\"\n";
+  reader.files["shaders/twice.ztsl"] = "#include \"twice.ztsl\"\n#include \"twice.ztsl\"\n";
   reader.unreadable = "shaders/broken.ztsl";
   ShaderDescription description;
   auto run = [&](const std::string &code, TranslationLog &log) {
@@ -132,6 +133,12 @@ TEST(Preprocessor, IncludesSpliceWithLineMarkersAndReportTheirOwnPositions) {
     run(failure.code, log);
     EXPECT_EQ(log.Text(), failure.log) << failure.code;
   }
+  // A file that includes itself twice stops at the include count, not after
+  // doubling its text at every level.
+  TranslationLog log;
+  run("#include \"twice.ztsl\"\n", log);
+  EXPECT_NE(log.Text().find("shaders/twice.ztsl(2:1) error: too many include files (maximum is 256).\n"), std::string::npos);
+  EXPECT_LT(log.ErrorCount(), 1000);
 }
 
 TEST(Preprocessor, DescriptionAndExtraDefinitions) {
