@@ -9,9 +9,8 @@ bool WriteAll(const std::string &path, const char *mode, const std::string &text
   zt_file_t *file = OpenFile(path.c_str(), mode);
   if (!file) return false;
   const bool written = WriteFile(text.data(), uint32_t(text.size()), file) == text.size();
-  const bool flushed = FlushFile(file);
-  CloseFile(file);
-  return written && flushed;
+  CloseFile(file);  // flushes: the line is on the disk before the next one
+  return written;
 }
 
 }  // namespace

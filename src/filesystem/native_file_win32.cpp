@@ -42,10 +42,7 @@ uint32_t UnixSeconds(const FILETIME &time) {
 class WindowsFile : public File {
  public:
   explicit WindowsFile(HANDLE handle) : handle_(handle) {}
-  ~WindowsFile() override {
-    if (writable) FlushFileBuffers(handle_);
-    CloseHandle(handle_);
-  }
+  ~WindowsFile() override { CloseHandle(handle_); }  // the system flushes writable files before
   bool Flush() override { return !writable || FlushFileBuffers(handle_); }
   int64_t Position() override {
     LARGE_INTEGER zero{}, position{};

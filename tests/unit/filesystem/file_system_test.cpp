@@ -255,6 +255,18 @@ TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
   EXPECT_EQ(OpenFileCount(), 0);
 }
 
+TEST_F(FileSystemTest, ASchemeWithoutABaseHasNoFiles) {
+  // ugc:// has no folder on this platform; its paths must not fall through
+  // to the current directory.
+  EXPECT_TRUE(IsPathValid("ugc://stray.txt"));
+  EXPECT_EQ(OpenFile("ugc://stray.txt", "w"), nullptr);
+  EXPECT_FALSE(CreateDirectory("ugc://stray"));
+  EXPECT_FALSE(FileExists("ugc://stray.txt"));
+  EXPECT_FALSE(std::filesystem::exists("stray.txt"));
+  EXPECT_FALSE(std::filesystem::exists("stray"));
+  EXPECT_EQ(OpenFile("http://example.org/x", "r"), nullptr);  // no HTTP system in this build
+}
+
 TEST_F(FileSystemTest, TableSlotsAndLists) {
   const zt_file_system_api_t *api = FileSystemApi();
   const void *const *slots = reinterpret_cast<const void *const *>(api);
