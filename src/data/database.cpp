@@ -6,6 +6,23 @@
 #include "data/data_manager.h"
 #include "data/report.h"
 
+void DMParameterList::Grow(const DMParameter &p) {
+  const uint32_t capacity = capacity_ ? capacity_ * 2 : 8;
+  auto *items = static_cast<DMParameter *>(malloc(sizeof(DMParameter) * capacity));
+  if (!items) return;
+  if (size_) memcpy(items, items_, sizeof(DMParameter) * size_);
+  ReleaseStorage();
+  items_ = items;
+  capacity_ = capacity;
+  on_heap_ = true;
+  items_[size_++] = p;
+}
+
+void DMParameterList::ReleaseStorage() {
+  if (on_heap_) free(items_);
+  on_heap_ = false;
+}
+
 uint32_t DM_Hash(const char *text) {
   uint32_t h = 0;
   if (text)
@@ -34,16 +51,17 @@ void ReplaceText(char *&field, bool &on_heap, const char *text) {
   on_heap = copy != nullptr;
 }
 
-void FreeParameters(std::vector<DMParameter> &parameters) {
+void FreeParameters(DMParameterList &parameters) {
   for (DMParameter &p : parameters)
     if (p.value_on_heap) free(p.value);
   parameters.clear();
 }
 
 void DestroyNode(DMNode *node) {
+  if (!node->edited) return;  // everything it holds lives in the arena
   FreeParameters(node->parameters);
   if (node->id_on_heap) free(node->id);
-  node->~DMNode();  // the node itself lives in the arena
+  node->~DMNode();
 }
 
 void DestroyArray(DMArray *array) {
@@ -53,7 +71,7 @@ void DestroyArray(DMArray *array) {
   delete array;
 }
 
-DMParameter *FindParameter(std::vector<DMParameter> &parameters, const char *name, uint32_t hash) {
+DMParameter *FindParameter(DMParameterList &parameters, const char *name, uint32_t hash) {
   for (DMParameter &p : parameters)
     if (p.name_hash == hash && strcmp(p.name, name) == 0) return &p;
   return nullptr;
@@ -61,7 +79,7 @@ DMParameter *FindParameter(std::vector<DMParameter> &parameters, const char *nam
 
 // Sets an existing parameter or appends one (the shared rule of SetParameter
 // and SetArrayParameter).
-void SetInList(DMDatabase *database, std::vector<DMParameter> &parameters, const char *name, const char *value) {
+void SetInList(DMDatabase *database, DMParameterList &parameters, const char *name, const char *value) {
   const uint32_t hash = DM_Hash(name);
   if (DMParameter *p = FindParameter(parameters, name, hash)) {
     if (value) ReplaceText(p->value, p->value_on_heap, value);
@@ -187,7 +205,10 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
     node->id = database->arena.Copy(id);
     node->id_hash = DM_Hash(id);
   }
-  if (parameter_room > 0) node->parameters.reserve(size_t(parameter_room));
+  if (parameter_room > 0)
+    node->parameters.UseStorage(static_cast<DMParameter *>(database->arena.Allocate(
+                                    sizeof(DMParameter) * size_t(parameter_room), alignof(DMParameter))),
+                                uint32_t(parameter_room));
   if (node->id && array->node_index_ready.load(std::memory_order_relaxed))
     array->node_index.emplace(node->id_hash, uint32_t(array->nodes.size()));
   array->nodes.push_back(node);
@@ -196,6 +217,7 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
 
 void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value) {
   ZTData::TextArena &arena = node->array->database->arena;
+  if (node->parameters.full()) node->edited = true;  // moves to the heap
   node->parameters.push_back(DMParameter{const_cast<char *>(name), name_hash, arena.Copy(value), false});
 }
 
@@ -208,6 +230,7 @@ DMNode *CreateNode(DMArray *array, const char *id) {
 
 void SetParameter(DMNode *node, const char *name, const char *value) {
   if (!node || !name) return;
+  node->edited = true;
   if (strcmp(name, "id") == 0) {
     ReplaceText(node->id, node->id_on_heap, value);
     node->id_hash = DM_Hash(node->id);
