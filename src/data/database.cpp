@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "data/data_manager.h"
 #include "data/report.h"
@@ -258,10 +260,16 @@ void CheckArrayDuplicates(const DMArray *array) {
   if (!array) return;
   const char *array_id = array->id ? array->id : "null";
   const auto &nodes = array->nodes;
-  for (size_t i = 0; i < nodes.size(); ++i) {
+  // Every pair (i, j), i < j, in that order; only nodes of equal hash are compared.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> by_hash;
+  for (uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]->id) by_hash[nodes[i]->id_hash].push_back(i);
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
     if (!nodes[i]->id) continue;
-    for (size_t j = i + 1; j < nodes.size(); ++j)
-      if (nodes[j]->id && nodes[j]->id_hash == nodes[i]->id_hash && strcmp(nodes[j]->id, nodes[i]->id) == 0)
+    const std::vector<uint32_t> &same = by_hash[nodes[i]->id_hash];
+    if (same.size() < 2) continue;
+    for (uint32_t j : same)
+      if (j > i && strcmp(nodes[j]->id, nodes[i]->id) == 0)
         ZTData::Report("Array '%s' contains two nodes with id '%s'.", array_id, nodes[i]->id);
   }
   for (const DMNode *node : nodes) {

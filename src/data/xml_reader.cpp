@@ -151,6 +151,7 @@ bool XmlReader::LoadFromMemory(const void *bytes, size_t length) {
     Report("XML document '%s' is too large to read (%llu bytes).", file_name_.c_str(), (unsigned long long)length);
     return false;
   }
+  if (!bytes) length = 0;
   if (length) text_.assign(static_cast<const char *>(bytes), length);
   length_ = uint32_t(length);
   valid_ = true;
