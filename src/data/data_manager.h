@@ -19,9 +19,9 @@ struct DMDatabase;
 struct DMArray;
 
 struct DMParameter {
-  char *name;  // never null
+  char *name;   // never null
+  char *value;  // may be null
   uint32_t name_hash;
-  char *value;         // may be null
   bool value_on_heap;  // set by edits; loaded values live in the database's arena
 };
 

@@ -87,7 +87,7 @@ void SetInList(DMDatabase *database, DMParameterList &parameters, const char *na
     if (value) ReplaceText(p->value, p->value_on_heap, value);
     return;
   }
-  DMParameter p{database->arena.Copy(name), hash, nullptr, false};
+  DMParameter p{database->arena.Copy(name), nullptr, hash, false};
   ReplaceText(p.value, p.value_on_heap, value);
   parameters.push_back(p);
 }
@@ -220,7 +220,7 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
 void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value) {
   ZTData::TextArena &arena = node->array->database->arena;
   if (node->parameters.full()) node->edited = true;  // moves to the heap
-  node->parameters.push_back(DMParameter{const_cast<char *>(name), name_hash, arena.Copy(value), false});
+  node->parameters.push_back(DMParameter{const_cast<char *>(name), arena.Copy(value), name_hash, false});
 }
 
 DMNode *CreateNode(DMArray *array, const char *id) {

@@ -321,9 +321,13 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
       case kInside: {
         if (!kClasses.inside[uint8_t(c)] &&
             !(n > 3 && token[n - 1] == '-' && token[n - 2] == '-' && token[n - 3] == '!' && token[n - 4] == '<')) {
-          do {
-            if (n < kTokenLimit) token[n++] = text[pos];
-          } while (++pos < length && !kClasses.inside[uint8_t(text[pos])]);
+          uint32_t run = pos + 1;
+          while (run < length && !kClasses.inside[uint8_t(text[run])]) ++run;
+          size_t take = run - pos;
+          if (take > kTokenLimit - n) take = kTokenLimit - n;
+          memcpy(token + n, text + pos, take);
+          n += take;
+          pos = run;
           break;
         }
         if (c == '"') {
