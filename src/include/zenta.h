@@ -104,6 +104,61 @@ typedef struct zt_threading_api_t {
   void (*YieldThread)(void);
 } zt_threading_api_t;
 
+/* zt->file_system. Paths are virtual ("res://a.png", "user://save/x.xml" or a
+ * bare relative path looked up through the search paths). An open file is
+ * opaque except for `size`. Lists hold engine-owned texts: free `items` with
+ * FreeStringList (it is also null-terminated). */
+typedef struct zt_file_t {
+  char *path;           /* the virtual path it was opened with */
+  int64_t size;         /* size when opened */
+  void *implementation; /* engine-owned */
+} zt_file_t;
+
+typedef struct zt_string_list_t {
+  char **items;
+  int32_t count;
+} zt_string_list_t;
+
+typedef struct zt_file_info_t {
+  int64_t size;
+  uint32_t creation_time;     /* seconds since 1970-01-01 UTC */
+  uint32_t modification_time;
+  uint32_t access_time;
+  uint32_t reserved;
+} zt_file_info_t;
+
+/* FindFiles flags */
+#define ZT_FIND_FILES_RECURSIVE 1
+/* ShowNativeFileSelectDialog flags */
+#define ZT_FILE_DIALOG_SAVE 1
+
+typedef struct zt_file_system_api_t {
+  void (*AddSearchPath)(const char *path, int high_priority);                                  /* 0 */
+  void (*CloseFile)(zt_file_t *file);                                                          /* 1 */
+  int (*CreateDirectory)(const char *path);                                                    /* 2 */
+  int (*DeleteDirectory)(const char *path, int delete_contents);                               /* 3 */
+  int (*DeleteFile)(const char *path);                                                         /* 4 */
+  zt_string_list_t (*FindFileInstances)(const char *relative_path);                            /* 5 */
+  zt_string_list_t (*FindFiles)(const char *directory, const char *wildcards, int flags);      /* 6 */
+  int (*FileExists)(const char *path);                                                         /* 7 */
+  int (*FlushFile)(zt_file_t *file);                                                           /* 8 */
+  int (*GetFileInfo)(const char *path, zt_file_info_t *information);                          /* 9 */
+  int64_t (*GetFilePosition)(zt_file_t *file);                                                 /* 10 */
+  zt_string_list_t (*GetSearchPaths)(void);                                                    /* 11 */
+  int (*IsPathValid)(const char *path);                                                        /* 12 */
+  int (*IsFileSystemMounted)(const char *name);                                                /* 13 */
+  int (*MountFileSystem)(const char *name, int flag);                                          /* 14 */
+  zt_file_t *(*OpenFile)(const char *path, const char *mode);                                  /* 15 */
+  int (*OpenPath)(const char *path);                                                           /* 16 */
+  uint32_t (*ReadFile)(void *buffer, uint32_t bytes, zt_file_t *file);                         /* 17 */
+  void (*RemoveSearchPath)(const char *path);                                                  /* 18 */
+  int (*SearchPathExists)(const char *path);                                                   /* 19 */
+  void (*SeekFile)(zt_file_t *file, int64_t distance, int origin);                             /* 20 */
+  const char *(*ShowNativeFileSelectDialog)(const char *directory, const char *filter, int flags); /* 21 */
+  void (*UnmountFileSystem)(const char *name, int flag);                                       /* 22 */
+  uint32_t (*WriteFile)(const void *buffer, uint32_t bytes, zt_file_t *file);                  /* 23 */
+} zt_file_system_api_t;
+
 typedef struct zt_api_t zt_api_t;
 
 /* The program record. */
@@ -228,7 +283,7 @@ struct zt_api_t {
   const void *achievements;                  /* 40 */
   const void *audio;                         /* 41 */
   const void *cloud;                         /* 42 */
-  const void *file_system;                   /* 43 */
+  const zt_file_system_api_t *file_system;   /* 43 */
   const void *graphics;                      /* 44 */
   const void *reserved_45;                   /* 45 */
   const void *leaderboards;                  /* 46 */
@@ -276,6 +331,14 @@ ZT_STATIC_ASSERT(offsetof(zt_program_t, Draw) == 512, "Draw");
 ZT_STATIC_ASSERT(offsetof(zt_program_t, OnEvent) == 520, "OnEvent");
 ZT_STATIC_ASSERT(offsetof(zt_program_t, OnCrash) == 528, "crash callback");
 ZT_STATIC_ASSERT(sizeof(zt_buffer_t) == 16, "buffer record");
+ZT_STATIC_ASSERT(sizeof(zt_file_t) == 24 && offsetof(zt_file_t, size) == 8, "open file record");
+ZT_STATIC_ASSERT(offsetof(zt_file_t, implementation) == 16, "open file implementation");
+ZT_STATIC_ASSERT(sizeof(zt_string_list_t) == 16, "string list");
+ZT_STATIC_ASSERT(sizeof(zt_file_info_t) == 24 && offsetof(zt_file_info_t, access_time) == 16, "file information");
+ZT_STATIC_ASSERT(sizeof(zt_file_system_api_t) == 24 * 8, "file system table");
+ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, FindFiles) == 6 * 8, "FindFiles slot");
+ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, OpenFile) == 15 * 8, "OpenFile slot");
+ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, WriteFile) == 23 * 8, "WriteFile slot");
 ZT_STATIC_ASSERT(sizeof(zt_date_time_t) == 24, "date-time");
 ZT_STATIC_ASSERT(sizeof(zt_api_t) == 52 * 8, "root table");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, CallPlatform) == 3 * 8, "CallPlatform slot");

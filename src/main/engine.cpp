@@ -7,6 +7,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
+#include "filesystem/file_system.h"
 #include "main/config.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
@@ -241,6 +242,7 @@ bool PreInitialize() {
   ValidateProgramRecord(config.record);
   config.developer_folder = DeveloperFolderName(config.record.developer_name);
   config.program_folder = ProgramFolderName(config.record.user_dir_name);
+  if (file_systems != Status::NotAvailable) ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
   settings.program_id = config.record.id;
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
@@ -285,6 +287,7 @@ bool Initialize() {
     ZTServices::InitializeSound();
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
   state.core_initialised = true;
+  ZTFileSystem::SetEngineInitialised(true);
   return true;
 }
 
@@ -363,6 +366,8 @@ void Shutdown() {
   }
   ZTLog::Print("Shutdown successful. Closing console and logging.");
   ZTLog::CloseLog();
+  ZTLog::SetFileSink(nullptr);
+  ZTFileSystem::DestroyFileSystems();
 
   ClearEvents();
   ZTPopup::ResetPopups();

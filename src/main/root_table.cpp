@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "filesystem/file_system.h"
 #include "main/buffers.h"
 #include "main/config.h"
 #include "main/engine.h"
@@ -164,7 +165,7 @@ zt_api_t BuildTable() {
   t.achievements = PlaceholderTable<0>();
   t.audio = PlaceholderTable<1>();
   t.cloud = PlaceholderTable<2>();
-  t.file_system = PlaceholderTable<3>();
+  t.file_system = ZTFileSystem::FileSystemApi();
   t.graphics = PlaceholderTable<4>();
   t.reserved_45 = PlaceholderTable<5>();
   t.leaderboards = PlaceholderTable<6>();

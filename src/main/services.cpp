@@ -5,6 +5,11 @@
 #include <vector>
 
 #include "diagnostics/log.h"
+#include "diagnostics/popup.h"
+#include "filesystem/file_system.h"
+#include "filesystem/log_file.h"
+#include "main/data_files.h"
+#include "main/program_config.h"
 
 namespace ZTServices {
 namespace {
@@ -47,15 +52,21 @@ void InstallCrashHandlers() { NotYet("Crash handling"); }
 void RemoveCrashHandlers() {}
 void GatherSystemInformation() { NotYet("System information"); }
 Status InitializeFileSystems() {
-  NotYet("File systems");
-  return Status::NotAvailable;
+  const bool bases = ZTFileSystem::InitializeBaseDirectories();
+  if (!ZTFileSystem::CreateFileSystems()) {
+    ZTPopup::RequestPopup(2, 0, "File System: failed to initialize individual file systems.", false);
+    return Status::Failed;
+  }
+  ZTLog::SetFileSink(ZTFileSystem::LogFileSink());
+  ZTCore::ConnectDataToFileSystem();
+  return bases ? Status::Ok : Status::Failed;
 }
-Status ReadProgramConfiguration() {
-  NotYet("Program configuration (prog.xml, developer.xml)");
-  return Status::NotAvailable;
-}
+Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
 void CreateRendererObject() { NotYet("Renderer implementation"); }
-void AddPackages() { NotYet("Packages and extension modules"); }
+void AddPackages() {
+  ZTCore::AddConfiguredPackages();
+  NotYet("Extension modules");
+}
 void PrepareDisplayMode() { NotYet("Display modes"); }
 Status CreateEngineWindow() {
   NotYet("Window");

@@ -3,7 +3,7 @@ import os
 import shutil
 import unittest
 
-from harness import Session, exe, exit_code
+from harness import Session, exe, write_prog_xml, exit_code
 
 ZENTA = exe("bin", "zenta.exe")
 
@@ -19,6 +19,7 @@ class ProgramLibrary(unittest.TestCase):
             folder = os.path.join(s.work, "app")
             os.makedirs(folder)
             shutil.copy(ZENTA, folder)
+            write_prog_xml(folder)
             if library:
                 shutil.copy(library, os.path.join(folder, "prog.dll"))
             return s.run(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS", *args, env=env, timeout=60)
@@ -43,6 +44,13 @@ class ProgramLibrary(unittest.TestCase):
         self.assertEqual(run.code, 0, run)
         self.assertIn("fixture: Init", run.out, run)
         self.assertIn("fixture: Shutdown", run.out, run)
+
+    def test_events_from_workers(self):
+        # 8000 events posted by four worker threads during one frame: every
+        # one delivered, each worker's in its posting order.
+        run = self.run_with("lib_events", fixture("v15_66_9"), env={"FIXTURE_EVENTS": "8000", "FIXTURE_FRAMES": "120"})
+        self.assertEqual(run.code, 0, run)
+        self.assertIn("fixture: events received=8000 out_of_order=0", run.out, run)
 
     def test_no_interface(self):
         run = self.run_with("lib_no_interface", fixture("no_interface"))

@@ -1,0 +1,59 @@
+// save://: a file system over the native one that works only while mounted.
+// Files opened for writing or appending are buffered in memory and reach the
+// disk together when the system is unmounted. The disk keeps the previous
+// save untouched until then, and each file is committed by writing a
+// temporary file beside it and replacing the old file in one step, so a
+// crash, a power cut or a full disk never leaves a half-written save.
+#pragma once
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_map>
+
+#include "filesystem/memory_system.h"
+
+namespace ZTFileSystem {
+
+class MountSystem : public System {
+ public:
+  explicit MountSystem(System *inner) : inner_(inner) {}
+  ~MountSystem() override;
+
+  bool Close(File *file) override;
+  bool CreateDir(int index, const std::string &path) override;
+  bool CreateBaseDir(int index) override;
+  bool DeleteDir(int index, const std::string &path, bool flag) override;
+  bool RemoveFile(int index, const std::string &path) override;
+  bool Exists(int index, const std::string &path) override;
+  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+                 const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
+  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
+  bool IsMounted() override { return mounted_; }
+  bool Mount(int flag) override;
+  File *Open(int index, const std::string &path, OpenMode mode) override;
+  bool Unmount(int flag) override;
+
+  static std::string TemporaryPathFor(const std::string &path);  // beside the file
+
+  int open_read_files() const { return open_read_files_; }
+  size_t buffered_count() const { return buffered_.size(); }
+
+ private:
+  bool Commit(int index, const std::string &path, const MemoryFile &file);
+
+  System *inner_;
+  bool mounted_ = false;
+  int open_read_files_ = 0;
+  std::set<File *> read_files_;
+  struct Buffered {
+    std::unique_ptr<MemoryFile> file;
+    int index = 7;
+    bool open = false;
+  };
+  std::unordered_map<std::string, Buffered, NameHash> buffered_;
+  // Buffered files still open at an unmount: committed, then kept alive
+  // until their opener closes them.
+  std::set<MemoryFile *> detached_;
+};
+
+}  // namespace ZTFileSystem

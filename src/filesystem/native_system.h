@@ -1,0 +1,31 @@
+// The file system behind every scheme that maps to directories on the local
+// disk. Read-only schemes look into PAK archives first (all but logs://,
+// save:// and user://). One instance serves all its schemes; the scheme index
+// passed with each operation selects the base directory.
+#pragma once
+#include "filesystem/pak_system.h"
+
+namespace ZTFileSystem {
+
+class NativeSystem : public PAKSystem {
+ public:
+  static bool ConsultsArchives(int index);
+  static bool SharedAccess(int index);  // docs://, save://, user:// directories
+
+  bool Close(File *file) override;
+  bool CreateDir(int index, const std::string &path) override;
+  bool CreateBaseDir(int index) override;
+  bool DeleteDir(int index, const std::string &path, bool flag) override;
+  bool RemoveFile(int index, const std::string &path) override;
+  bool Exists(int index, const std::string &path) override;
+  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+                 const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
+  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
+  File *Open(int index, const std::string &path, OpenMode mode) override;
+  bool Replace(int index, const std::string &from, const std::string &to) override;
+};
+
+// The product's name for the same system.
+using WindowsSystem = NativeSystem;
+
+}  // namespace ZTFileSystem

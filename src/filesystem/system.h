@@ -1,0 +1,59 @@
+// The two abstractions every file system is built from: an open File and the
+// System that serves one or more schemes. The virtual operations are declared
+// in the order of their table slots.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "zenta.h"
+
+namespace ZTFileSystem {
+
+enum OpenMode { MODE_APPEND = 0, MODE_READ = 1, MODE_WRITE = 2 };
+enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+
+constexpr uint32_t kFileFromArchive = 1u << 2;  // flags bit of a file served by a PAK archive
+
+class File {
+ public:
+  virtual ~File() = default;                                     // 0
+  virtual bool Flush() = 0;                                      // 1
+  virtual int64_t Position() = 0;                                // 2
+  virtual uint32_t Read(void *buffer, uint32_t bytes) = 0;       // 3
+  virtual void Seek(int64_t distance, int origin) = 0;           // 4: 0 start, 2 end, else current
+  virtual uint32_t Write(const void *buffer, uint32_t bytes) = 0;  // 5
+
+  int64_t size = 0;  // when opened
+  uint32_t flags = 0;
+  int scheme = 0;
+  bool writable = false;
+};
+
+// Paths given to a System are native paths of its scheme (index first).
+// Operations a system does not support answer false or nothing.
+class System {
+ public:
+  virtual ~System() = default;                                                            // 0
+  virtual bool Close(File *file);                                                         // 1
+  virtual bool CreateDir(int index, const std::string &path);                             // 2
+  virtual bool CreateBaseDir(int index);                                                  // 3
+  virtual bool DeleteDir(int index, const std::string &path, bool flag);                  // 4
+  virtual bool RemoveFile(int index, const std::string &path);                            // 5
+  virtual bool Exists(int index, const std::string &path);                                // 6
+  virtual bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+                         const std::vector<std::string> &wildcards, int flags,
+                         std::vector<std::string> &results);                              // 7
+  virtual bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info);    // 8
+  virtual bool IsMounted();                                                               // 9
+  virtual bool Reserved();                                                                // 10
+  virtual bool Mount(int flag);                                                           // 11
+  virtual File *Open(int index, const std::string &path, OpenMode mode);                  // 12
+  virtual bool Unmount(int flag);                                                         // 13
+
+  // Beyond the table: puts `from` in place of `to` in one step, so a reader
+  // sees either the old file or the new one, never a partial one.
+  virtual bool Replace(int index, const std::string &from, const std::string &to);
+};
+
+}  // namespace ZTFileSystem
