@@ -37,6 +37,7 @@ std::vector<zt_file_t *> g_open_files;    // engine lock "CORE_VARIABLE"
 
 std::mutex g_manifest_mutex;
 ManifestLoader g_manifest_loader = nullptr;
+void (*g_before_file_dialog)() = nullptr;
 std::vector<std::string> g_manifests;
 
 const char *Text(const char *path) { return path ? path : ""; }
@@ -173,6 +174,7 @@ void SetSystem(int index, System *system) {
 }
 
 void SetManifestLoader(ManifestLoader loader) { g_manifest_loader = loader; }
+void SetBeforeFileDialog(void (*clear_input_states)()) { g_before_file_dialog = clear_input_states; }
 std::vector<std::string> Manifests() {
   std::lock_guard<std::mutex> lock(g_manifest_mutex);
   return g_manifests;
@@ -522,6 +524,7 @@ const char *ShowNativeFileSelectDialog(const char *directory, const char *filter
     }
     initial = NativeOf(directory, SchemeIndexOf(directory));
   }
+  if (g_before_file_dialog) g_before_file_dialog();
   const std::string chosen = Native::FileSelectDialog(initial, Text(filter), (flags & ZT_FILE_DIALOG_SAVE) != 0);
   if (chosen.empty()) return nullptr;
   result = NativeToVirtualPath(chosen);
