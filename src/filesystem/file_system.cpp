@@ -1,6 +1,7 @@
 #include "filesystem/file_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,9 +29,10 @@ std::unique_ptr<MountSystem> g_mount;
 std::unique_ptr<MemorySystem> g_memory;
 std::string g_application_data;
 
-bool g_resource_writing = false;
-bool g_engine_initialised = false;
-bool g_save_base_created = false;
+// Set during start-up and shutdown, read from any thread.
+std::atomic<bool> g_resource_writing{false};
+std::atomic<bool> g_engine_initialised{false};
+std::atomic<bool> g_save_base_created{false};
 
 std::vector<std::string> g_search_paths;  // engine lock "UNKNOWN" (file system)
 std::vector<zt_file_t *> g_open_files;    // engine lock "CORE_VARIABLE"

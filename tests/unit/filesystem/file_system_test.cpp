@@ -249,7 +249,21 @@ TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
     if (path) {
       EXPECT_EQ(api->ShowNativeFileSelectDialog(path, "*.txt", 0), nullptr);
     }
+    EXPECT_FALSE(api->MountFileSystem(path, 0));
+    EXPECT_FALSE(api->IsFileSystemMounted(path));
+    api->UnmountFileSystem(path, 0);
   }
+  // Operations on a file refuse an absent one.
+  char byte = 0;
+  api->CloseFile(nullptr);
+  EXPECT_FALSE(api->FlushFile(nullptr));
+  EXPECT_EQ(api->GetFilePosition(nullptr), 0);
+  EXPECT_EQ(api->ReadFile(&byte, 1, nullptr), 0u);
+  EXPECT_EQ(api->WriteFile(&byte, 1, nullptr), 0u);
+  api->SeekFile(nullptr, 1, 0);
+  zt_file_t empty_record{nullptr, 0, nullptr};
+  EXPECT_EQ(api->ReadFile(&byte, 1, &empty_record), 0u);
+  api->CloseFile(&empty_record);
   UnmountFileSystem("save", 0);
   EXPECT_TRUE(GetSearchPaths().empty());
   EXPECT_EQ(ReadDisk("outside.txt"), "secret");
