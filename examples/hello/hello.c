@@ -60,6 +60,15 @@ static int Init(void) {
   zt->threading->CreateThread("HelloWorker", Worker, NULL, 0);
   zt->Log(ZT_LOG_SYSTEM, "hello: run number %d on this machine.", CountVisits());
 
+  /* data/greeting.txt ships inside data.pak beside the executable. */
+  zt_file_t *file = zt->file_system->OpenFile("res://data/greeting.txt", "r");
+  if (file) {
+    char greeting[128] = {0};
+    zt->file_system->ReadFile(greeting, sizeof greeting - 1, file);
+    zt->file_system->CloseFile(file);
+    zt->Log(ZT_LOG_SYSTEM, "hello: res://data/greeting.txt says '%s'", greeting);
+  }
+
   zt_event_t event;
   zt->InitEvent(&event, 1000);
   zt->PostEvent(&event);

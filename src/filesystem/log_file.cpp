@@ -9,7 +9,7 @@ bool WriteAll(const std::string &path, const char *mode, const std::string &text
   zt_file_t *file = OpenFile(path.c_str(), mode);
   if (!file) return false;
   const bool written = WriteFile(text.data(), uint32_t(text.size()), file) == text.size();
-  CloseFile(file);  // flushes: the line is on the disk before the next one
+  CloseFile(file);  // the line has reached the system: a crash cannot lose it
   return written;
 }
 

@@ -49,7 +49,10 @@ bool NativeSystem::SharedAccess(int index) {
 bool NativeSystem::Close(File *file) {
   if (!file) return false;
   if (ArchiveClose(file)) return true;
-  if (file->writable) file->Flush();
+  // Native files keep no buffer of their own: every write has reached the
+  // operating system, which a process crash cannot undo. Forcing it onto the
+  // disk is Flush's job (the save commit asks for it); doing it on every
+  // close would make each log line wait for the disk.
   delete file;
   return true;
 }
