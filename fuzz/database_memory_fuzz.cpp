@@ -11,7 +11,7 @@ namespace {
 
 std::string Describe(const DMDatabase *database) {
   std::string out;
-  auto parameters = [&out](const std::vector<DMParameter> &ps) {
+  auto parameters = [&out](const DMParameterList &ps) {
     for (const DMParameter &p : ps) out += std::string("\x01") + p.name + "\x02" + (p.value ? p.value : "");
   };
   for (const DMArray *array : database->arrays) {

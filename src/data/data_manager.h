@@ -19,17 +19,64 @@ struct DMDatabase;
 struct DMArray;
 
 struct DMParameter {
-  char *name;  // never null
+  char *name;   // never null
+  char *value;  // may be null
   uint32_t name_hash;
-  char *value;         // may be null
   bool value_on_heap;  // set by edits; loaded values live in the database's arena
+};
+
+// The ordered parameters of a node or an array. Loads place them in the
+// database's arena with the exact room the element needs; edits that need
+// more room move them to the heap (8 entries first, then doubling).
+class DMParameterList {
+ public:
+  DMParameterList() = default;
+  ~DMParameterList() { ReleaseStorage(); }
+  DMParameterList(const DMParameterList &) = delete;
+  DMParameterList &operator=(const DMParameterList &) = delete;
+
+  DMParameter *begin() { return items_; }
+  DMParameter *end() { return items_ + size_; }
+  const DMParameter *begin() const { return items_; }
+  const DMParameter *end() const { return items_ + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  bool full() const { return size_ == capacity_; }
+  DMParameter &operator[](size_t i) { return items_[i]; }
+  const DMParameter &operator[](size_t i) const { return items_[i]; }
+  DMParameter &back() { return items_[size_ - 1]; }
+  const DMParameter &back() const { return items_[size_ - 1]; }
+
+  void UseStorage(DMParameter *storage, uint32_t capacity) {  // empty lists only
+    items_ = storage;
+    capacity_ = capacity;
+  }
+  void push_back(const DMParameter &p) {
+    if (size_ < capacity_)
+      items_[size_++] = p;
+    else
+      Grow(p);
+  }
+  void clear() {
+    ReleaseStorage();
+    items_ = nullptr;
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  void ReleaseStorage();
+  void Grow(const DMParameter &p);
+  DMParameter *items_ = nullptr;
+  uint32_t size_ = 0, capacity_ = 0;
+  bool on_heap_ = false;
 };
 
 struct DMNode {
   char *id = nullptr;
   uint32_t id_hash = 0;
   bool id_on_heap = false;
-  std::vector<DMParameter> parameters;
+  bool edited = false;  // owns heap texts or storage that must be freed
+  DMParameterList parameters;
   DMArray *array = nullptr;
 };
 
@@ -37,7 +84,7 @@ struct DMArray {
   char *id = nullptr;
   uint32_t id_hash = 0;
   bool id_on_heap = false;
-  std::vector<DMParameter> parameters;
+  DMParameterList parameters;
   std::vector<DMNode *> nodes;
   DMDatabase *database = nullptr;
 

@@ -2,9 +2,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "data/data_manager.h"
 #include "data/report.h"
+
+void DMParameterList::Grow(const DMParameter &p) {
+  const uint32_t capacity = capacity_ ? capacity_ * 2 : 8;
+  auto *items = static_cast<DMParameter *>(malloc(sizeof(DMParameter) * capacity));
+  if (!items) return;
+  if (size_) memcpy(items, items_, sizeof(DMParameter) * size_);
+  ReleaseStorage();
+  items_ = items;
+  capacity_ = capacity;
+  on_heap_ = true;
+  items_[size_++] = p;
+}
+
+void DMParameterList::ReleaseStorage() {
+  if (on_heap_) free(items_);
+  on_heap_ = false;
+}
 
 uint32_t DM_Hash(const char *text) {
   uint32_t h = 0;
@@ -34,16 +53,17 @@ void ReplaceText(char *&field, bool &on_heap, const char *text) {
   on_heap = copy != nullptr;
 }
 
-void FreeParameters(std::vector<DMParameter> &parameters) {
+void FreeParameters(DMParameterList &parameters) {
   for (DMParameter &p : parameters)
     if (p.value_on_heap) free(p.value);
   parameters.clear();
 }
 
 void DestroyNode(DMNode *node) {
+  if (!node->edited) return;  // everything it holds lives in the arena
   FreeParameters(node->parameters);
   if (node->id_on_heap) free(node->id);
-  node->~DMNode();  // the node itself lives in the arena
+  node->~DMNode();
 }
 
 void DestroyArray(DMArray *array) {
@@ -53,7 +73,7 @@ void DestroyArray(DMArray *array) {
   delete array;
 }
 
-DMParameter *FindParameter(std::vector<DMParameter> &parameters, const char *name, uint32_t hash) {
+DMParameter *FindParameter(DMParameterList &parameters, const char *name, uint32_t hash) {
   for (DMParameter &p : parameters)
     if (p.name_hash == hash && strcmp(p.name, name) == 0) return &p;
   return nullptr;
@@ -61,13 +81,13 @@ DMParameter *FindParameter(std::vector<DMParameter> &parameters, const char *nam
 
 // Sets an existing parameter or appends one (the shared rule of SetParameter
 // and SetArrayParameter).
-void SetInList(DMDatabase *database, std::vector<DMParameter> &parameters, const char *name, const char *value) {
+void SetInList(DMDatabase *database, DMParameterList &parameters, const char *name, const char *value) {
   const uint32_t hash = DM_Hash(name);
   if (DMParameter *p = FindParameter(parameters, name, hash)) {
     if (value) ReplaceText(p->value, p->value_on_heap, value);
     return;
   }
-  DMParameter p{database->arena.Copy(name), hash, nullptr, false};
+  DMParameter p{database->arena.Copy(name), nullptr, hash, false};
   ReplaceText(p.value, p.value_on_heap, value);
   parameters.push_back(p);
 }
@@ -187,7 +207,10 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
     node->id = database->arena.Copy(id);
     node->id_hash = DM_Hash(id);
   }
-  if (parameter_room > 0) node->parameters.reserve(size_t(parameter_room));
+  if (parameter_room > 0)
+    node->parameters.UseStorage(static_cast<DMParameter *>(database->arena.Allocate(
+                                    sizeof(DMParameter) * size_t(parameter_room), alignof(DMParameter))),
+                                uint32_t(parameter_room));
   if (node->id && array->node_index_ready.load(std::memory_order_relaxed))
     array->node_index.emplace(node->id_hash, uint32_t(array->nodes.size()));
   array->nodes.push_back(node);
@@ -196,7 +219,8 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
 
 void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value) {
   ZTData::TextArena &arena = node->array->database->arena;
-  node->parameters.push_back(DMParameter{const_cast<char *>(name), name_hash, arena.Copy(value), false});
+  if (node->parameters.full()) node->edited = true;  // moves to the heap
+  node->parameters.push_back(DMParameter{const_cast<char *>(name), arena.Copy(value), name_hash, false});
 }
 
 DMNode *CreateNode(DMArray *array, const char *id) {
@@ -208,6 +232,7 @@ DMNode *CreateNode(DMArray *array, const char *id) {
 
 void SetParameter(DMNode *node, const char *name, const char *value) {
   if (!node || !name) return;
+  node->edited = true;
   if (strcmp(name, "id") == 0) {
     ReplaceText(node->id, node->id_on_heap, value);
     node->id_hash = DM_Hash(node->id);
@@ -235,10 +260,16 @@ void CheckArrayDuplicates(const DMArray *array) {
   if (!array) return;
   const char *array_id = array->id ? array->id : "null";
   const auto &nodes = array->nodes;
-  for (size_t i = 0; i < nodes.size(); ++i) {
+  // Every pair (i, j), i < j, in that order; only nodes of equal hash are compared.
+  std::unordered_map<uint32_t, std::vector<uint32_t>> by_hash;
+  for (uint32_t i = 0; i < nodes.size(); ++i)
+    if (nodes[i]->id) by_hash[nodes[i]->id_hash].push_back(i);
+  for (uint32_t i = 0; i < nodes.size(); ++i) {
     if (!nodes[i]->id) continue;
-    for (size_t j = i + 1; j < nodes.size(); ++j)
-      if (nodes[j]->id && nodes[j]->id_hash == nodes[i]->id_hash && strcmp(nodes[j]->id, nodes[i]->id) == 0)
+    const std::vector<uint32_t> &same = by_hash[nodes[i]->id_hash];
+    if (same.size() < 2) continue;
+    for (uint32_t j : same)
+      if (j > i && strcmp(nodes[j]->id, nodes[i]->id) == 0)
         ZTData::Report("Array '%s' contains two nodes with id '%s'.", array_id, nodes[i]->id);
   }
   for (const DMNode *node : nodes) {

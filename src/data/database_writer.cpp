@@ -9,6 +9,7 @@
 // A node's last parameter named DATA or CDATA becomes the node's text when
 // the reader gives that text back unchanged; otherwise it is written as an
 // attribute like any other parameter.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -24,20 +25,30 @@ namespace {
 constexpr size_t kInitialBuffer = 16384;
 
 // A growable text buffer: starts at 16 KB and, when an append does not fit,
-// grows to twice the size needed.
+// grows to twice the size needed. The string is kept at its capacity and
+// cut to what was written at the end.
 class TextBuffer {
  public:
-  TextBuffer() { text_.reserve(kInitialBuffer); }
+  TextBuffer() { text_.resize(kInitialBuffer); }
   void Append(const char *bytes, size_t n) {
-    if (text_.size() + n > text_.capacity()) text_.reserve(2 * (text_.size() + n));
-    text_.append(bytes, n);
+    if (used_ + n > text_.size()) text_.resize(2 * (used_ + n));
+    memcpy(text_.data() + used_, bytes, n);
+    used_ += n;
   }
   void Append(const char *text) { Append(text, strlen(text)); }
-  void Append(char c) { Append(&c, 1); }
-  std::string Take() { return std::move(text_); }
+  void Append(char c) {
+    if (used_ + 1 > text_.size()) text_.resize(2 * (used_ + 1));
+    text_[used_++] = c;
+  }
+  std::string Take() {
+    text_.resize(used_);
+    used_ = 0;
+    return std::move(text_);
+  }
 
  private:
   std::string text_;
+  size_t used_ = 0;
 };
 
 bool WriterKeyValid(const char *name) {
@@ -60,20 +71,23 @@ bool ReaderKeyValid(const char *name) {
   return true;
 }
 
+// Bytes an attribute value cannot hold as they are.
+struct EscapedBytes {
+  bool special[256] = {};
+  constexpr EscapedBytes() {
+    for (unsigned char c : {'\\', '"', '&', '\n', '\r', '\t', '!'}) special[c] = true;
+  }
+};
+constexpr EscapedBytes kEscaped;
+
 // Appends the escaped value; returns its written length.
 size_t AppendEscaped(TextBuffer &out, const char *value) {
   size_t written = 0;
   const char *run = value;
-  auto flush = [&](const char *upto) {
-    out.Append(run, size_t(upto - run));
-    written += size_t(upto - run);
-  };
-  auto put = [&](const char *text) {
-    out.Append(text);
-    written += strlen(text);
-  };
   const char *p = value;
-  for (; *p; ++p) {
+  for (;; ++p) {
+    while (*p && !kEscaped.special[uint8_t(*p)]) ++p;
+    if (!*p) break;
     const char *replacement = nullptr;
     switch (*p) {
       case '\\': replacement = "\\\\"; break;
@@ -82,18 +96,20 @@ size_t AppendEscaped(TextBuffer &out, const char *value) {
       case '\n': replacement = "\\n"; break;
       case '\r': replacement = "\\r"; break;
       case '\t': replacement = "\\t"; break;
-      case '!':
+      default:  // '!'
         if (strncmp(p, "![CDATA[", 8) == 0) replacement = "!\\|";
         break;
-      default: break;
     }
     if (!replacement) continue;
-    flush(p);
-    put(replacement);
+    out.Append(run, size_t(p - run));
+    written += size_t(p - run);
+    const size_t n = strlen(replacement);
+    out.Append(replacement, n);
+    written += n;
     run = p + 1;
   }
-  flush(p);
-  return written;
+  out.Append(run, size_t(p - run));
+  return written + size_t(p - run);
 }
 
 // Text the reader hands back unchanged as a node's text item.
@@ -177,18 +193,31 @@ class Writer {
   // was never set is written, and read back, as an empty one.
   size_t WriteAttribute(const DMParameter &p, const char *node_id, const char *array_id, const char *prefix,
                         const char *separator) {
+    // Loaded databases share one copy of each name: a name seen valid
+    // before needs no second look.
+    const char *&seen = valid_names_[(reinterpret_cast<uintptr_t>(p.name) >> 3) % kValidNames];
+    if (seen != p.name) {
+      if (WriterKeyValid(p.name))
+        seen = p.name;
+      else
+        ReportKey(p, node_id, array_id);
+    }
+    const size_t name_length = strlen(p.name);
+    out_.Append(prefix);
+    out_.Append(p.name, name_length);
+    out_.Append("=\"", 2);
+    const size_t value = AppendEscaped(out_, p.value ? p.value : "");
+    out_.Append('"');
+    out_.Append(separator);
+    return 1 + name_length + 2 + value + 1;
+  }
+
+  void ReportKey(const DMParameter &p, const char *node_id, const char *array_id) {
     if (!WriterKeyValid(p.name))
       ZTData::Report(
           "DMDatabase: invalid value key '%s' in node '%s' of array '%s'. Key names need to start with a-z or A-Z.",
           p.name, node_id ? node_id : "null", array_id ? array_id : "null");
     if (!ReaderKeyValid(p.name)) reads_back_ = false;
-    out_.Append(prefix);
-    out_.Append(p.name);
-    out_.Append("=\"");
-    const size_t value = AppendEscaped(out_, p.value ? p.value : "");
-    out_.Append('"');
-    out_.Append(separator);
-    return 1 + strlen(p.name) + 2 + value + 1;
   }
 
   // The reader keeps 16383 bytes of a tag and 512 attributes.
@@ -196,6 +225,8 @@ class Writer {
     if (token >= ZTData::kXmlTokenSize || attributes > ZTData::kXmlMaxAttributes) reads_back_ = false;
   }
 
+  static constexpr size_t kValidNames = 64;
+  const char *valid_names_[kValidNames] = {};
   const DMDatabase *database_;
   TextBuffer out_;
   bool reads_back_ = true;

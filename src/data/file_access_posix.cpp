@@ -58,7 +58,9 @@ class PosixFileAccess : public FileAccess {
 
   WriteStatus WriteFileAtomically(const char *path, const void *bytes, size_t size) override {
     if (!path || !*path) return WriteStatus::OpenFailed;
-    std::string temporary = std::string(path) + ".tmp-" + std::to_string(getpid());
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        std::string(path) + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
     int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) return WriteStatus::OpenFailed;
     bool ok = WriteAll(fd, static_cast<const char *>(bytes), size) && fsync(fd) == 0;

@@ -64,7 +64,9 @@ class Win32FileAccess : public FileAccess {
   WriteStatus WriteFileAtomically(const char *path, const void *bytes, size_t size) override {
     if (!path || !*path) return WriteStatus::OpenFailed;
     const std::wstring target = Wide(path);
-    const std::wstring temporary = target + L".tmp-" + std::to_wstring(GetCurrentProcessId());
+    static std::atomic<unsigned> counter{0};
+    const std::wstring temporary =
+        target + L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter.fetch_add(1));
     HANDLE file =
         CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return WriteStatus::OpenFailed;

@@ -133,7 +133,8 @@ class DatabaseParser {
     for (int i = 0; i < block->count; ++i)
       if (Is(block->names[i], "id")) id = block->values[i];
     const bool self_closing = block->closing;
-    DMNode *node = AppendNode(array, id, block->count + 1);
+    // Room for the attributes, and for a text item when the node has a body.
+    DMNode *node = AppendNode(array, id, block->count + (self_closing ? 0 : 1));
     ++node_counter_;
     for (int i = 0; i < block->count; ++i) {
       const uint32_t hash = DM_Hash(block->names[i]);

@@ -53,7 +53,6 @@ void DecodeValue(char *value) {
     if (next) ++in;  // any other pair goes, and a last lone backslash too
   }
   *out = 0;
-  if (!strchr(value, '&')) return;
   auto replace_all = [value](const char *entity, size_t length, char with) {
     char *out = value;
     for (const char *in = value; *in;) {
@@ -69,6 +68,18 @@ void DecodeValue(char *value) {
   replace_all("&quot;", 6, '"');
   replace_all("&amp;", 5, '&');
 }
+
+// Bytes that need the scanner's rules in each state; all others are simply
+// appended, which the fast paths do in runs.
+struct ByteClasses {
+  bool outside[256] = {};
+  bool inside[256] = {};
+  constexpr ByteClasses() {
+    for (unsigned char c : {'"', '<', '>', '!'}) outside[c] = true;
+    for (unsigned char c : {'"', '<', '>', '!', '=', ' ', '\t', '\n', '\r', '-'}) inside[c] = true;
+  }
+};
+constexpr ByteClasses kClasses;
 
 bool ValidAttributeName(const char *name, const char *end) {
   if (name == end) return false;
@@ -140,6 +151,7 @@ bool XmlReader::LoadFromMemory(const void *bytes, size_t length) {
     Report("XML document '%s' is too large to read (%llu bytes).", file_name_.c_str(), (unsigned long long)length);
     return false;
   }
+  if (!bytes) length = 0;
   if (length) text_.assign(static_cast<const char *>(bytes), length);
   length_ = uint32_t(length);
   valid_ = true;
@@ -255,6 +267,15 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
     }
     switch (state) {
       case kOutside:
+        if (!kClasses.outside[uint8_t(c)]) {
+          do {
+            const char b = text[pos];
+            if (n >= kTokenLimit) return fail(pos, "buffer overrun", ' ');
+            token[n++] = b;
+            if (!IsBlank(b)) has_content = true;
+          } while (++pos < length && !kClasses.outside[uint8_t(text[pos])]);
+          break;
+        }
         if (c == '"') {
           if (n < kTokenLimit) token[n++] = c;
           has_content = true;
@@ -276,6 +297,16 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
         break;
 
       case kQuoted: {
+        if (c != '"' && c != '!') {
+          uint32_t run = pos;
+          while (run < length && text[run] != '"' && text[run] != '!') ++run;
+          size_t take = run - pos;
+          if (take > kTokenLimit - n) take = kTokenLimit - n;
+          memcpy(token + n, text + pos, take);
+          n += take;
+          pos = run;
+          break;
+        }
         const bool escaped = c == '"' && n >= 1 && token[n - 1] == '\\' && !(n >= 2 && token[n - 2] == '\\');
         if (n < kTokenLimit) token[n++] = c;
         ++pos;
@@ -288,6 +319,17 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
       }
 
       case kInside: {
+        if (!kClasses.inside[uint8_t(c)] &&
+            !(n > 3 && token[n - 1] == '-' && token[n - 2] == '-' && token[n - 3] == '!' && token[n - 4] == '<')) {
+          uint32_t run = pos + 1;
+          while (run < length && !kClasses.inside[uint8_t(text[run])]) ++run;
+          size_t take = run - pos;
+          if (take > kTokenLimit - n) take = kTokenLimit - n;
+          memcpy(token + n, text + pos, take);
+          n += take;
+          pos = run;
+          break;
+        }
         if (c == '"') {
           if (n < kTokenLimit) token[n++] = c;
           after_quote = kInside;
@@ -392,11 +434,18 @@ bool XmlReader::ParseElement(char *token, size_t length) {
       return false;
     }
     char *value = ++p;
-    while (p < end && !(*p == '"' && !(p[-1] == '\\' && p[-2] != '\\'))) ++p;
+    bool escapes = false;
+    for (; p < end; ++p) {
+      if (*p == '"') {
+        if (!(p[-1] == '\\' && p[-2] != '\\')) break;
+      } else if (*p == '\\' || *p == '&') {
+        escapes = true;
+      }
+    }
     char *value_end = p;
     if (p < end) ++p;
     *value_end = 0;
-    DecodeValue(value);
+    if (escapes) DecodeValue(value);
     if (b.count < kXmlMaxAttributes) {
       b.names[b.count] = attribute;
       b.values[b.count] = value;

@@ -110,7 +110,16 @@ std::string FileLine(const HistoryEntry &entry, const std::string &thread_name, 
 }
 
 void RecordMessage(int level, const char *text) {
-  if (!g_log.initialised) return;
+  if (!g_log.initialised) {
+    // Nothing is recorded before the log opens, but whoever watches the
+    // console still sees why an early start-up step failed.
+    if (g_log.echo && *text) {
+      std::lock_guard<std::mutex> lock(g_echo_mutex);
+      fprintf(stdout, "----: %s%s", text, text[strlen(text) - 1] == '\n' ? "" : "\n");
+      fflush(stdout);
+    }
+    return;
+  }
   if (SplitLines(level, text)) return;
 
   // The thread-list lock is taken before, never inside, the console mutex.

@@ -1,5 +1,6 @@
 #include "main/program_config.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,10 @@ const char *Get(const DMNode *node, const char *name) { return node ? DataManage
 
 void CopyField(char *field, size_t size, const char *value) {
   if (!value) return;
-  strncpy(field, value, size - 1);
-  field[size - 1] = 0;
+  // Longer values are cut to the field's width.
+  const size_t length = std::min(strlen(value), size - 1);
+  memcpy(field, value, length);
+  field[length] = 0;
 }
 
 void AppendList(std::string &list, const char *items) {

@@ -8,6 +8,8 @@
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
 #include "filesystem/log_file.h"
+#include "main/data_files.h"
+#include "main/program_config.h"
 
 namespace ZTServices {
 namespace {
@@ -56,14 +58,15 @@ Status InitializeFileSystems() {
     return Status::Failed;
   }
   ZTLog::SetFileSink(ZTFileSystem::LogFileSink());
+  ZTCore::ConnectDataToFileSystem();
   return bases ? Status::Ok : Status::Failed;
 }
-Status ReadProgramConfiguration() {
-  NotYet("Program configuration (prog.xml, developer.xml)");
-  return Status::NotAvailable;
-}
+Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
 void CreateRendererObject() { NotYet("Renderer implementation"); }
-void AddPackages() { NotYet("Packages and extension modules"); }
+void AddPackages() {
+  ZTCore::AddConfiguredPackages();
+  NotYet("Extension modules");
+}
 void PrepareDisplayMode() { NotYet("Display modes"); }
 Status CreateEngineWindow() {
   NotYet("Window");

@@ -112,6 +112,27 @@ class Session:
             self.xvfb.kill()
 
 
+def _attributes(values):
+    return "".join(f' {k}="{v}"' for k, v in values.items())
+
+
+def write_prog_xml(folder, application=None, developer=None, variants=None, extra=""):
+    """A prog.xml in `folder`: APPLICATION (with a fixture identity unless
+    given), an optional DEVELOPER node and the variants (default: WINDOWS)."""
+    app = {"program_id": "zenta-fixture", "name": "Fixture Title", "developer": "ZENTA Tests",
+           "user_dir_name": "Fixture", "version": "1.0.0"}
+    app.update(application or {})
+    nodes = f'<node id="APPLICATION"{_attributes(app)}/>'
+    if developer is not None:
+        nodes += f'<node id="DEVELOPER"{_attributes(developer)}/>'
+    variant_nodes = "".join(f'<node id="{name}"{_attributes(values)}/>'
+                            for name, values in (variants if variants is not None else {"WINDOWS": {}}).items())
+    with open(os.path.join(folder, "prog.xml"), "w", encoding="utf-8") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<root>\n'
+                f'<array id="PARAMETERS">{nodes}</array>\n'
+                f'<array id="VARIANTS">{variant_nodes}</array>\n{extra}</root>\n')
+
+
 def exe(*parts):
     return os.path.join(BUILD, *parts)
 

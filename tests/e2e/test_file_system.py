@@ -5,7 +5,7 @@ import os
 import shutil
 import unittest
 
-from harness import Session, exe
+from harness import Session, exe, write_prog_xml
 
 ZENTA = exe("bin", "zenta.exe")
 PAK_TOOL = exe("bin", "zt-pak.exe")
@@ -18,6 +18,7 @@ class FileSystem(unittest.TestCase):
             app = os.path.join(s.work, "app")
             os.makedirs(os.path.join(app, "data", "sub"))
             shutil.copy(ZENTA, app)
+            write_prog_xml(app, application={"developer": ""})  # the user folder is then "Tallow"
             shutil.copy(FIXTURE, os.path.join(app, "prog.dll"))
             source = os.path.join(s.work, "pack", "data")
             os.makedirs(os.path.join(source, "sub"))

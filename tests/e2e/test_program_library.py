@@ -3,7 +3,7 @@ import os
 import shutil
 import unittest
 
-from harness import Session, exe, exit_code
+from harness import Session, exe, write_prog_xml, exit_code
 
 ZENTA = exe("bin", "zenta.exe")
 
@@ -19,6 +19,7 @@ class ProgramLibrary(unittest.TestCase):
             folder = os.path.join(s.work, "app")
             os.makedirs(folder)
             shutil.copy(ZENTA, folder)
+            write_prog_xml(folder)
             if library:
                 shutil.copy(library, os.path.join(folder, "prog.dll"))
             return s.run(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS", *args, env=env, timeout=60)

@@ -52,7 +52,7 @@ std::vector<std::string> DataFixture::Reports() {
 
 std::string Describe(const DMDatabase *database) {
   std::string out;
-  auto parameters = [&out](const std::vector<DMParameter> &ps) {
+  auto parameters = [&out](const DMParameterList &ps) {
     for (const DMParameter &p : ps) out += std::string(" ") + p.name + "=" + (p.value ? p.value : "(none)");
   };
   for (const DMArray *array : database->arrays) {

@@ -269,3 +269,28 @@ TEST_F(DatabaseTest, FailedFileLoadsAskToRetry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DatabaseTest, FiftyMegabytesWholeAndCut) {
+  std::string text = "<?xml version=\"1.0\"?>\n<root>\n<array id=\"BIG\">\n";
+  size_t cut = 0;
+  for (int i = 0; i < 700000; ++i) {
+    text += "\t\t<node id=\"n" + std::to_string(i) + "\" name=\"player name\" score=\"" + std::to_string(i * 31) +
+            "\" level=\"12\" time=\"2026-01-01\" />\n";
+    if (i == 349999) cut = text.size();
+  }
+  text += "</array>\n</root>\n";
+  ASSERT_GT(text.size(), 50u << 20);
+  files_.files["res://big.xml"] = text;
+  DMDatabase *db = GetDatabase("res://big.xml");
+  ASSERT_EQ(NodeCount(FindArray(db, "BIG")), 700000);
+  EXPECT_EQ(GetParameter(FindNode(FindArray(db, "BIG"), "n699999"), "score"), std::to_string(699999 * 31));
+
+  files_.files["res://cut.xml"] = text.substr(0, cut);
+  EXPECT_EQ(ArrayCount(GetDatabase("res://cut.xml")), 0);
+  EXPECT_EQ(Reports(), std::vector<std::string>{
+                           "DataManager: error parsing file 'res://cut.xml' after node #350000 with id 'n349999'."});
+}
+
+}  // namespace

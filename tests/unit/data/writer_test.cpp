@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -164,6 +165,11 @@ TEST_F(WriterTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_FALSE(SaveDatabase(db, path.c_str(), true));
   ZTData::SetNativeWriteFaultAfter(SIZE_MAX);
   EXPECT_EQ(read(path), before);
+  int leftovers = 0;  // no temporary file stays behind
+  for (const auto &entry : std::filesystem::directory_iterator(testing::TempDir()))
+    if (entry.path().filename().string().rfind(std::filesystem::path(path).filename().string() + ".tmp", 0) == 0)
+      ++leftovers;
+  EXPECT_EQ(leftovers, 0);
   EXPECT_EQ(Reports(), std::vector<std::string>{"Unable to write file '" + path + "'. The previous file is kept."});
 
   EXPECT_FALSE(SaveDatabase(db, (testing::TempDir() + "no/such/dir/x.xml").c_str(), false));

@@ -1,0 +1,129 @@
+// The data code against references measured in the same run: loading a
+// 10 MB database against pugixml's DOM parse of the same bytes, writing it
+// against a plain string builder, and lookups in 100,000 nodes against the
+// same lookups in 100.
+#include <benchmark/benchmark.h>
+
+#include <pugixml.hpp>
+#include <string>
+
+#include "bench_support.h"
+#include "data/data_manager.h"
+
+namespace {
+
+// About 10 MB: 200,000 nodes with an id and three more parameters.
+const std::string &TenMegabytes() {
+  static const std::string text = [] {
+    std::string t = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n\t<array id=\"SCORES\">\n";
+    for (int i = 0; i < 200000; ++i) {
+      const std::string n = std::to_string(i);
+      t += "\t\t<node id=\"entry" + n + "\" name=\"player " + n + "\" score=\"" + std::to_string(i * 7919 % 1000003) +
+           "\" level=\"" + std::to_string(i % 50) + "\" />\n";
+    }
+    return t + "\t</array>\n</root>\n";
+  }();
+  return text;
+}
+
+DMDatabase *Loaded() {
+  static DMDatabase *database = [] {
+    StartBenchEngine(2);
+    DMDatabase *db = DataManager::CreateDatabase("bench");
+    DataManager::LoadDatabaseFromMemory(db, TenMegabytes().data(), TenMegabytes().size());
+    return db;
+  }();
+  return database;
+}
+
+void Load(benchmark::State &state) {
+  StartBenchEngine(2);
+  const std::string &text = TenMegabytes();
+  for (auto _ : state) {
+    DMDatabase *db = DataManager::CreateDatabase("bench");
+    benchmark::DoNotOptimize(DataManager::LoadDatabaseFromMemory(db, text.data(), text.size()));
+    DataManager::DestroyDatabase(db);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+void LoadBaseline(benchmark::State &state) {
+  const std::string &text = TenMegabytes();
+  for (auto _ : state) {
+    pugi::xml_document document;
+    benchmark::DoNotOptimize(document.load_buffer(text.data(), text.size()));
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(Load)->Name("data_load_10mb")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadBaseline)->Name("data_load_10mb/baseline")->Unit(benchmark::kMillisecond);
+
+void Write(benchmark::State &state) {
+  const DMDatabase *db = Loaded();
+  for (auto _ : state) benchmark::DoNotOptimize(DataManager::WriteDatabase(db));
+}
+// The same text from the same database, appended without checks or escaping.
+void WriteBaseline(benchmark::State &state) {
+  const DMDatabase *db = Loaded();
+  for (auto _ : state) {
+    std::string out = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n";
+    for (const DMArray *array : db->arrays) {
+      out += "\n\t<array id=\"";
+      out += array->id;
+      out += "\">\n";
+      for (const DMNode *node : array->nodes) {
+        out += "\t\t<node ";
+        for (const DMParameter &p : node->parameters) {
+          out += p.name;
+          out += "=\"";
+          out += p.value;
+          out += "\" ";
+        }
+        out += "/>\n";
+      }
+      out += "\t</array>\n";
+    }
+    out += "</root>\n";
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(Write)->Name("data_write_10mb")->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteBaseline)->Name("data_write_10mb/baseline")->Unit(benchmark::kMillisecond);
+
+// Lookups in an array of `count` nodes, cycling over every id.
+DMArray *ArrayOf(int count) {
+  StartBenchEngine(2);
+  DMDatabase *db = DataManager::CreateDatabase("lookup");
+  DMArray *array = DataManager::CreateArray(db, "A");
+  for (int i = 0; i < count; ++i) {
+    DMNode *node = DataManager::CreateNode(array, ("entry" + std::to_string(i)).c_str());
+    for (const char *name : {"name", "score", "level", "time"}) DataManager::SetParameter(node, name, "1");
+  }
+  return array;
+}
+
+void FindNodeIn(benchmark::State &state, int count) {
+  DMArray *array = ArrayOf(count);
+  std::vector<std::string> ids;
+  for (int i = 0; i < 1000; ++i) ids.push_back("entry" + std::to_string(int64_t(i) * 7919 % count));
+  size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(DataManager::FindNode(array, ids[i++ % ids.size()].c_str()));
+  DataManager::DestroyDatabase(array->database);
+}
+void FindNode100k(benchmark::State &state) { FindNodeIn(state, 100000); }
+void FindNode100(benchmark::State &state) { FindNodeIn(state, 100); }
+BENCHMARK(FindNode100k)->Name("data_find_node_100k");
+BENCHMARK(FindNode100)->Name("data_find_node_100k/baseline");
+
+void GetParameterIn(benchmark::State &state, int count) {
+  DMArray *array = ArrayOf(count);
+  size_t i = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(DataManager::GetParameter(DataManager::GetNode(array, int(i++ % size_t(count))), "time"));
+  DataManager::DestroyDatabase(array->database);
+}
+void GetParameter100k(benchmark::State &state) { GetParameterIn(state, 100000); }
+void GetParameter100(benchmark::State &state) { GetParameterIn(state, 100); }
+BENCHMARK(GetParameter100k)->Name("data_get_parameter_100k");
+BENCHMARK(GetParameter100)->Name("data_get_parameter_100k/baseline");
+
+}  // namespace
