@@ -146,6 +146,11 @@ TEST_F(ShaderXml, VersionsTargetsAndValues) {
   EXPECT_EQ(d.pixel_constants[1].array_count, 0);
   EXPECT_EQ(d.pixel_constants[1].byte_size, 16u);
 
+  EXPECT_EQ(Read(Xml(Array("constants", "<node id=\"K\" value=\"2\"/>"), "2"), &d), "");
+  EXPECT_EQ(d.version, ShaderXmlVersion(2, 2));  // 2.2 takes its definitions from "constants" too
+  ASSERT_EQ(d.definitions.size(), 1u);
+  EXPECT_EQ(d.definitions[0].name, "K");
+
   EXPECT_EQ(Read(Xml("", "3", "<node id=\"feature_level\" value=\"2\"/>"), &d), "");
   EXPECT_EQ(d.targets, 506u);
   EXPECT_EQ(Read(Xml(Array("vertex_output", "<node id=\"a\" type=\"FLOAT2\"/><node id=\"c\" type=\"FLOAT4\" semantic=\"COLOR\"/>"
