@@ -41,14 +41,19 @@ class TextArena {
   }
 
  private:
+  // Blocks start small (most databases are a few kilobytes) and double up
+  // to a fixed size.
   void NewBlock(size_t at_least) {
-    capacity_ = at_least > kBlockSize ? at_least : kBlockSize;
+    next_block_ = blocks_.empty() ? kFirstBlockSize : next_block_ < kBlockSize ? next_block_ * 2 : kBlockSize;
+    capacity_ = at_least > next_block_ ? at_least : next_block_;
     current_ = new char[capacity_];
     blocks_.push_back(current_);
     used_ = 0;
   }
 
+  static constexpr size_t kFirstBlockSize = 4 * 1024;
   static constexpr size_t kBlockSize = 256 * 1024;
+  size_t next_block_ = 0;
   std::vector<char *> blocks_;
   char *current_ = nullptr;
   size_t used_ = 0, capacity_ = 0;
