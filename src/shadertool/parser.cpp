@@ -30,12 +30,12 @@ int ParseContext::Lex(ZtslSemantic &value) {
   value.int_value = token.int_value;
   value.float_value = token.float_value;
   value.bool_value = token.bool_value;
-  value.spec.type = analyzer.BasicTypeOf(int(token.kind));
-  value.spec.is_const = false;
-  value.spec.struct_specifier = false;
-  value.spec.line = token.line;
-  value.spec.column = token.column;
-  value.spec.file = token.file;
+  value.declared.type = analyzer.BasicTypeOf(int(token.kind));
+  value.declared.is_const = false;
+  value.declared.struct_specifier = false;
+  value.declared.line = token.line;
+  value.declared.column = token.column;
+  value.declared.file = token.file;
   switch (token.kind) {
     case TokenKind::ZTSL_IDENTIFIER: case TokenKind::ZTSL_USER_TYPE: case TokenKind::ZTSL_INT_CONSTANT:
     case TokenKind::ZTSL_UINT_CONSTANT: case TokenKind::ZTSL_FLOAT_CONSTANT: case TokenKind::ZTSL_BOOL_CONSTANT:

@@ -25,7 +25,7 @@ struct ZtslSemantic {
   uint32_t int_value;
   float float_value;
   bool bool_value;
-  TypeSpec spec;
+  DeclaredType declared;
   int array_size;  // array specifiers: -1 for "[]", -2 for an invalid size
   Operator op;
 };
@@ -36,7 +36,7 @@ struct ParseContext {
   int Lex(ZtslSemantic &value);
   void SyntaxError(const char *message);
   Node *Make(NodeKind kind, const ZtslSemantic &at) { return tree.Make(kind, at.line, at.column, at.file); }
-  Node *Make(NodeKind kind, const TypeSpec &at) { return tree.Make(kind, at.line, at.column, at.file); }
+  Node *Make(NodeKind kind, const DeclaredType &at) { return tree.Make(kind, at.line, at.column, at.file); }
 
   Tokenizer tokenizer;
   SemanticAnalyzer analyzer;

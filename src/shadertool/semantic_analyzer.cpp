@@ -300,12 +300,12 @@ const StructType *SemanticAnalyzer::DeclareStruct(Node *at, const std::string &n
   return &structs_storage_.back();
 }
 
-void SemanticAnalyzer::CheckTypeSpec(TypeSpec &spec) {
-  if (spec.is_const && spec.struct_specifier) {
+void SemanticAnalyzer::CheckDeclaredType(DeclaredType &declared) {
+  if (declared.is_const && declared.struct_specifier) {
     Node at;
-    at.line = spec.line;
-    at.column = spec.column;
-    at.file = spec.file;
+    at.line = declared.line;
+    at.column = declared.column;
+    at.file = declared.file;
     ErrorAt(&at, "type qualifiers are not allowed in struct declarations.");
   }
 }
@@ -797,11 +797,11 @@ void SemanticAnalyzer::CheckBareDeclaration(Node *list) {
   if (!list->struct_type && !list->type.IsError()) ErrorAt(list, "invalid declaration.");
 }
 
-Node *SemanticAnalyzer::FunctionHeader(const TypeSpec &spec, Node *function) {
-  function->type = spec.type;
-  function->is_const = spec.is_const;
-  if (spec.is_const) ErrorAt(function, "'const' is not allowed in function declarations.");
-  if (spec.type.IsTexture()) ErrorAt(function, "invalid type specifier.");
+Node *SemanticAnalyzer::FunctionHeader(const DeclaredType &declared, Node *function) {
+  function->type = declared.type;
+  function->is_const = declared.is_const;
+  if (declared.is_const) ErrorAt(function, "'const' is not allowed in function declarations.");
+  if (declared.type.IsTexture()) ErrorAt(function, "invalid type specifier.");
   return function;
 }
 

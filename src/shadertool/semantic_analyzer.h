@@ -47,7 +47,7 @@ struct Function {
 };
 
 // A type as written in a declaration.
-struct TypeSpec {
+struct DeclaredType {
   Type type;
   bool is_const;
   bool struct_specifier;  // the type was declared right here
@@ -70,7 +70,7 @@ class SemanticAnalyzer {
   Type BasicTypeOf(int token_kind) const;  // a TokenKind of a type keyword
   const StructType *DeclareStruct(Node *at, const std::string &name, Node *members);
   Type UserType(const std::string &name) const;
-  void CheckTypeSpec(TypeSpec &spec);
+  void CheckDeclaredType(DeclaredType &declared);
 
   // Expressions; each returns its node with the type set.
   Node *Literal(Node *literal);
@@ -92,7 +92,7 @@ class SemanticAnalyzer {
   // Declarations.
   Node *DeclareVariable(Node *list, Node *declarator, bool brace_list);
   void CheckBareDeclaration(Node *list);
-  Node *FunctionHeader(const TypeSpec &spec, Node *function);
+  Node *FunctionHeader(const DeclaredType &declared, Node *function);
   void DeclarePrototype(Node *function);
   void BeginFunctionDefinition(Node *function);
   void EndFunctionDefinition(Node *function);

@@ -141,9 +141,9 @@ function_call_header
 
 function_identifier
   : type_specifier {
-      Node *n = MAKE(kCall, $1.spec);
+      Node *n = MAKE(kCall, $1.declared);
       n->callee = ShaderTool::CalleeKind::kConstructor;
-      n->type = $1.spec.type;
+      n->type = $1.declared.type;
       $$.node = n;
     }
   | ZTSL_IDENTIFIER {
@@ -289,22 +289,22 @@ function_header_with_parameters
 
 function_header
   : fully_specified_type ZTSL_IDENTIFIER ZTSL_LEFT_PARENTHESIS {
-      Node *n = MAKE(kFunctionDefinition, $1.spec);
+      Node *n = MAKE(kFunctionDefinition, $1.declared);
       n->text = $2.text;
-      $$.node = S.FunctionHeader($1.spec, n);
+      $$.node = S.FunctionHeader($1.declared, n);
     }
   ;
 
 parameter_declarator
   : type_specifier ZTSL_IDENTIFIER {
-      Node *n = MAKE(kParameter, $1.spec);
-      n->type = $1.spec.type;
+      Node *n = MAKE(kParameter, $1.declared);
+      n->type = $1.declared.type;
       n->text = $2.text;
       $$.node = n;
     }
   | type_specifier ZTSL_IDENTIFIER array_specifier {
-      Node *n = MAKE(kParameter, $1.spec);
-      n->type = $1.spec.type;
+      Node *n = MAKE(kParameter, $1.declared);
+      n->type = $1.declared.type;
       n->text = $2.text;
       n->array_size = $3.array_size;
       if ($3.array_size > 0) n->type.array = $3.array_size;
@@ -322,8 +322,8 @@ parameter_declaration
 
 parameter_type_specifier
   : type_specifier {
-      Node *n = MAKE(kParameter, $1.spec);
-      n->type = $1.spec.type;
+      Node *n = MAKE(kParameter, $1.declared);
+      n->type = $1.declared.type;
       $$.node = n;
     }
   ;
@@ -347,27 +347,27 @@ init_declarator_list
 
 single_declaration
   : fully_specified_type {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
-      if ($1.spec.struct_specifier && !$1.spec.type.IsError()) list->struct_type = $1.spec.type.structure;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
+      if ($1.declared.struct_specifier && !$1.declared.type.IsError()) list->struct_type = $1.declared.type.structure;
       $$.node = list;
     }
   | fully_specified_type ZTSL_IDENTIFIER {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
-      if ($1.spec.struct_specifier && !$1.spec.type.IsError()) list->struct_type = $1.spec.type.structure;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
+      if ($1.declared.struct_specifier && !$1.declared.type.IsError()) list->struct_type = $1.declared.type.structure;
       Node *d = MAKE(kDeclarator, $2);
       d->text = $2.text;
       S.DeclareVariable(list, d, false);
       $$.node = list;
     }
   | fully_specified_type ZTSL_IDENTIFIER array_specifier {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
-      if ($1.spec.struct_specifier && !$1.spec.type.IsError()) list->struct_type = $1.spec.type.structure;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
+      if ($1.declared.struct_specifier && !$1.declared.type.IsError()) list->struct_type = $1.declared.type.structure;
       Node *d = MAKE(kDeclarator, $2);
       d->text = $2.text;
       d->array_size = $3.array_size;
@@ -375,10 +375,10 @@ single_declaration
       $$.node = list;
     }
   | fully_specified_type ZTSL_IDENTIFIER array_specifier ZTSL_EQUAL ZTSL_LEFT_BRACE initializer_list ZTSL_RIGHT_BRACE {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
-      if ($1.spec.struct_specifier && !$1.spec.type.IsError()) list->struct_type = $1.spec.type.structure;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
+      if ($1.declared.struct_specifier && !$1.declared.type.IsError()) list->struct_type = $1.declared.type.structure;
       Node *d = MAKE(kDeclarator, $2);
       d->text = $2.text;
       d->array_size = $3.array_size;
@@ -387,10 +387,10 @@ single_declaration
       $$.node = S.Track(list);
     }
   | fully_specified_type ZTSL_IDENTIFIER ZTSL_EQUAL initializer {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
-      if ($1.spec.struct_specifier && !$1.spec.type.IsError()) list->struct_type = $1.spec.type.structure;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
+      if ($1.declared.struct_specifier && !$1.declared.type.IsError()) list->struct_type = $1.declared.type.structure;
       Node *d = MAKE(kDeclarator, $2);
       d->text = $2.text;
       d->Add($4.node);
@@ -400,14 +400,14 @@ single_declaration
   ;
 
 fully_specified_type
-  : type_specifier { $$ = $1; $$.spec.is_const = false; }
+  : type_specifier { $$ = $1; $$.declared.is_const = false; }
   | type_qualifier type_specifier {
       $$ = $2;
-      $$.spec.is_const = true;
-      $$.spec.line = $1.line;
-      $$.spec.column = $1.column;
-      $$.spec.file = $1.file;
-      S.CheckTypeSpec($$.spec);
+      $$.declared.is_const = true;
+      $$.declared.line = $1.line;
+      $$.declared.column = $1.column;
+      $$.declared.file = $1.file;
+      S.CheckDeclaredType($$.declared);
     }
   ;
 
@@ -457,7 +457,7 @@ type_specifier_nonarray
   | ZTSL_TEXTURE3D { $$ = $1; }
   | ZTSL_TEXTURECUBE { $$ = $1; }
   | struct_specifier { $$ = $1; }
-  | ZTSL_USER_TYPE { $$ = $1; $$.spec.type = S.UserType($1.text); }
+  | ZTSL_USER_TYPE { $$ = $1; $$.declared.type = S.UserType($1.text); }
   ;
 
 struct_specifier
@@ -466,8 +466,8 @@ struct_specifier
       Node *at = MAKE(kDeclarationList, $2);
       const ShaderTool::StructType *type = S.DeclareStruct(at, $2.text, $4.node);
       ctx->tokenizer.AddUserType($2.text);
-      $$.spec.type = type ? ShaderTool::Type::Struct(type) : ShaderTool::Type::Error();
-      $$.spec.struct_specifier = type != nullptr;
+      $$.declared.type = type ? ShaderTool::Type::Struct(type) : ShaderTool::Type::Error();
+      $$.declared.struct_specifier = type != nullptr;
     }
   ;
 
@@ -482,7 +482,7 @@ struct_declaration_list
 struct_declaration
   : type_specifier struct_declarator_list ZTSL_SEMICOLON {
       $$ = $2;
-      for (Node *member : $$.node->children) member->type = $1.spec.type;
+      for (Node *member : $$.node->children) member->type = $1.declared.type;
     }
   ;
 
@@ -621,9 +621,9 @@ selection_rest_statement
 condition
   : expression { $$ = $1; }
   | fully_specified_type ZTSL_IDENTIFIER ZTSL_EQUAL initializer {
-      Node *list = MAKE(kDeclarationList, $1.spec);
-      list->type = $1.spec.type;
-      list->is_const = $1.spec.is_const;
+      Node *list = MAKE(kDeclarationList, $1.declared);
+      list->type = $1.declared.type;
+      list->is_const = $1.declared.is_const;
       Node *d = MAKE(kDeclarator, $2);
       d->text = $2.text;
       d->Add($4.node);
