@@ -13,13 +13,13 @@ def fixture(name):
 
 
 class ProgramLibrary(unittest.TestCase):
-    def run_with(self, name, library, *args, env=None):
+    def run_with(self, name, library, *args, env=None, application=None):
         """zenta.exe in a folder of its own with `library` as its prog.dll (None: no library)."""
         with Session(name) as s:
             folder = os.path.join(s.work, "app")
             os.makedirs(folder)
             shutil.copy(ZENTA, folder)
-            write_prog_xml(folder)
+            write_prog_xml(folder, application=application)
             if library:
                 shutil.copy(library, os.path.join(folder, "prog.dll"))
             return s.run(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS", *args, env=env, timeout=60)
@@ -48,7 +48,8 @@ class ProgramLibrary(unittest.TestCase):
     def test_events_from_workers(self):
         # 8000 events posted by four worker threads during one frame: every
         # one delivered, each worker's in its posting order.
-        run = self.run_with("lib_events", fixture("v15_66_9"), env={"FIXTURE_EVENTS": "8000", "FIXTURE_FRAMES": "120"})
+        run = self.run_with("lib_events", fixture("v15_66_9"), env={"FIXTURE_EVENTS": "8000", "FIXTURE_FRAMES": "600"},
+                            application={"fps_limit": "60"})
         self.assertEqual(run.code, 0, run)
         self.assertIn("fixture: events received=8000 out_of_order=0", run.out, run)
 
