@@ -399,34 +399,8 @@ void AddConfiguredPackages() {
   }
 }
 
-void ValidateDatabase(const DMArray *array) {
-  for (int i = 0; i < DataManager::NodeCount(array); ++i) {
-    const DMNode *node = DataManager::GetNode(array, i);
-    for (int j = 0; j < i; ++j) {
-      const DMNode *other = DataManager::GetNode(array, j);
-      if (node->id && other->id && strcmp(node->id, other->id) == 0) {
-        ZTPopup::RequestPopup(2, 0,
-                              ("Array '" + std::string(array->id ? array->id : "null") + "' contains two nodes with id '" +
-                               node->id + "'.")
-                                  .c_str(),
-                              false);
-        break;
-      }
-    }
-    for (int p = 0; p < DataManager::ParameterCount(node); ++p)
-      for (int q = 0; q < p; ++q) {
-        const char *a = DataManager::GetParameterName(node, p), *b = DataManager::GetParameterName(node, q);
-        if (a && b && strcmp(a, b) == 0) {
-          ZTPopup::RequestPopup(2, 0,
-                                ("Node '" + std::string(node->id ? node->id : "null") +
-                                 "' contains duplicate parameters with id '" + a + "'.")
-                                    .c_str(),
-                                false);
-          break;
-        }
-      }
-  }
-}
+// The data manager's duplicate check: node ids, then parameter names.
+void ValidateDatabase(const DMArray *array) { DataManager::CheckArrayDuplicates(array); }
 
 void ValidateProgramDatabase() {
   if (!g_prog || !ZTDiagnostics::GetSettings().developer_mode) return;

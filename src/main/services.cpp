@@ -61,7 +61,11 @@ Status InitializeFileSystems() {
   ZTCore::ConnectDataToFileSystem();
   return bases ? Status::Ok : Status::Failed;
 }
-Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
+Status ReadProgramConfiguration() {
+  if (!ZTCore::ReadProgramConfiguration()) return Status::Failed;
+  ZTCore::ValidateProgramDatabase();  // developer mode only
+  return Status::Ok;
+}
 void CreateRendererObject() { NotYet("Renderer implementation"); }
 void AddPackages() {
   ZTCore::AddConfiguredPackages();

@@ -85,7 +85,8 @@ class Configuration(unittest.TestCase):
     def test_developer_xml_replaces_the_developer_node(self):
         # "Supported resolutions" is a developer-mode message at verbose level INFO.
         with Session("config_developer") as s:
-            folder = self.app(s, developer={"developer_mode": "0", "logging_verbose_level": "INFO"})
+            folder = self.app(s, developer={"developer_mode": "0", "logging_verbose_level": "INFO"},
+                              extra='<array id="LEVELS"><node id="a" x="1" x="2"/><node id="a"/></array>')
             plain = self.run_app(s, folder)
             with open(os.path.join(folder, "developer.xml"), "w") as f:
                 f.write('<?xml version="1.0" encoding="UTF-8"?>\n<root><array id="PARAMETERS">'
@@ -96,6 +97,10 @@ class Configuration(unittest.TestCase):
         self.assertNotIn("Supported resolutions:", plain.out, plain)
         self.assertEqual(developer.code, 0, developer)
         self.assertIn("Supported resolutions: '7680x4320,", developer.out, developer)
+        # Developer mode checks prog.xml for duplicates.
+        self.assertIn("Array 'LEVELS' contains two nodes with id 'a'.", developer.out, developer)
+        self.assertIn("Node 'a' contains duplicate parameters with id 'x'.", developer.out, developer)
+        self.assertNotIn("contains two nodes", plain.out, plain)
 
     def test_values_longer_than_the_record_fields_are_cut(self):
         with Session("config_long") as s:
