@@ -2,7 +2,7 @@
  *
  * It fills its program record, and in its callbacks uses a few engine
  * services through the root table: logging, time, threads, compressed
- * buffers and events. Without a window it runs a few seconds' worth of
+ * buffers, events and files (it counts its runs in the user's folder). Without a window it runs a few seconds' worth of
  * frames and asks the engine to shut down. */
 #include <stdio.h>
 #include <string.h>
@@ -21,6 +21,27 @@ static void Worker(void *argument) {
   zt->Log(ZT_LOG_SYSTEM, "hello: a worker thread (number %d) says hello.", zt->threading->GetCurrentThreadNumber());
 }
 
+/* Reads the number of earlier runs from user://, adds this one and saves it. */
+static int CountVisits(void) {
+  const zt_file_system_api_t *fs = zt->file_system;
+  char text[32] = {0};
+  int visits = 0;
+  zt_file_t *file = fs->OpenFile("user://hello-visits.txt", "rb");
+  if (file) {
+    fs->ReadFile(text, sizeof text - 1, file);
+    fs->CloseFile(file);
+    sscanf(text, "%d", &visits);
+  }
+  ++visits;
+  file = fs->OpenFile("user://hello-visits.txt", "wb");
+  if (file) {
+    int length = snprintf(text, sizeof text, "%d", visits);
+    fs->WriteFile(text, (uint32_t)length, file);
+    fs->CloseFile(file);
+  }
+  return visits;
+}
+
 static int Init(void) {
   zt = g_program->api;
   zt->Log(ZT_LOG_SYSTEM, "hello: Init, program '%s' running on interface %u.%u.%u.", g_program->title,
@@ -37,6 +58,16 @@ static int Init(void) {
     zt->FreeBuffer(packed);
   }
   zt->threading->CreateThread("HelloWorker", Worker, NULL, 0);
+  zt->Log(ZT_LOG_SYSTEM, "hello: run number %d on this machine.", CountVisits());
+
+  /* data/greeting.txt ships inside data.pak beside the executable. */
+  zt_file_t *file = zt->file_system->OpenFile("res://data/greeting.txt", "r");
+  if (file) {
+    char greeting[128] = {0};
+    zt->file_system->ReadFile(greeting, sizeof greeting - 1, file);
+    zt->file_system->CloseFile(file);
+    zt->Log(ZT_LOG_SYSTEM, "hello: res://data/greeting.txt says '%s'", greeting);
+  }
 
   zt_event_t event;
   zt->InitEvent(&event, 1000);

@@ -1,6 +1,7 @@
 #include "filesystem/file_system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -28,15 +29,17 @@ std::unique_ptr<MountSystem> g_mount;
 std::unique_ptr<MemorySystem> g_memory;
 std::string g_application_data;
 
-bool g_resource_writing = false;
-bool g_engine_initialised = false;
-bool g_save_base_created = false;
+// Set during start-up and shutdown, read from any thread.
+std::atomic<bool> g_resource_writing{false};
+std::atomic<bool> g_engine_initialised{false};
+std::atomic<bool> g_save_base_created{false};
 
 std::vector<std::string> g_search_paths;  // engine lock "UNKNOWN" (file system)
 std::vector<zt_file_t *> g_open_files;    // engine lock "CORE_VARIABLE"
 
 std::mutex g_manifest_mutex;
 ManifestLoader g_manifest_loader = nullptr;
+void (*g_before_file_dialog)() = nullptr;
 std::vector<std::string> g_manifests;
 
 const char *Text(const char *path) { return path ? path : ""; }
@@ -173,6 +176,7 @@ void SetSystem(int index, System *system) {
 }
 
 void SetManifestLoader(ManifestLoader loader) { g_manifest_loader = loader; }
+void SetBeforeFileDialog(void (*clear_input_states)()) { g_before_file_dialog = clear_input_states; }
 std::vector<std::string> Manifests() {
   std::lock_guard<std::mutex> lock(g_manifest_mutex);
   return g_manifests;
@@ -522,6 +526,7 @@ const char *ShowNativeFileSelectDialog(const char *directory, const char *filter
     }
     initial = NativeOf(directory, SchemeIndexOf(directory));
   }
+  if (g_before_file_dialog) g_before_file_dialog();
   const std::string chosen = Native::FileSelectDialog(initial, Text(filter), (flags & ZT_FILE_DIALOG_SAVE) != 0);
   if (chosen.empty()) return nullptr;
   result = NativeToVirtualPath(chosen);

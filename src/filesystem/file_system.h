@@ -44,6 +44,11 @@ using ManifestLoader = bool (*)(const char *path);
 void SetManifestLoader(ManifestLoader loader);
 std::vector<std::string> Manifests();  // most recent first
 
+// Called before the native file dialog is shown: the input back end clears
+// every key and gamepad button state, so nothing stays held while the modal
+// dialog runs.
+void SetBeforeFileDialog(void (*clear_input_states)());
+
 // The API operations (slot order of zt_file_system_api_t).
 void AddSearchPath(const char *path, bool high_priority);
 void CloseFile(zt_file_t *file);

@@ -4,11 +4,17 @@
 
 namespace ZTFileSystem {
 
+bool MountSystem::IsMounted() {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  return mounted_;
+}
+
 MountSystem::~MountSystem() {
   for (MemoryFile *file : detached_) delete file;
 }
 
 bool MountSystem::Mount(int flag) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (mounted_ || flag != 0) return false;
   mounted_ = true;
   return true;
@@ -21,6 +27,7 @@ bool MountSystem::DeleteDir(int index, const std::string &path, bool flag) {
 }
 
 bool MountSystem::RemoveFile(int index, const std::string &path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   auto found = buffered_.find(path);
   if (found != buffered_.end()) {
@@ -33,6 +40,7 @@ bool MountSystem::RemoveFile(int index, const std::string &path) {
 }
 
 bool MountSystem::Exists(int index, const std::string &path) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   return buffered_.count(path) != 0 || inner_->Exists(index, path);
 }
@@ -47,6 +55,7 @@ bool MountSystem::GetFileInfo(int index, const std::string &path, zt_file_info_t
 }
 
 File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return nullptr;
   // A file written since the mount is read back from its buffer: the disk
   // still holds the previous save until the unmount.
@@ -85,6 +94,7 @@ File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
 }
 
 bool MountSystem::Close(File *file) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!file) return false;
   // Closing works mounted or not, so nothing opened here leaks.
   if (read_files_.erase(file)) {
@@ -123,6 +133,7 @@ bool MountSystem::Commit(int index, const std::string &path, const MemoryFile &f
 }
 
 bool MountSystem::Unmount(int) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   // A stable order: files are committed one after another by path.
   std::set<std::string> paths;

@@ -5,7 +5,9 @@
 // temporary file beside it and replacing the old file in one step, so a
 // crash, a power cut or a full disk never leaves a half-written save.
 #pragma once
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -28,7 +30,7 @@ class MountSystem : public System {
   bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
                  const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
   bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
-  bool IsMounted() override { return mounted_; }
+  bool IsMounted() override;
   bool Mount(int flag) override;
   File *Open(int index, const std::string &path, OpenMode mode) override;
   bool Unmount(int flag) override;
@@ -42,7 +44,10 @@ class MountSystem : public System {
   bool Commit(int index, const std::string &path, const MemoryFile &file);
 
   System *inner_;
-  bool mounted_ = false;
+  // Saves may be written from worker threads: the buffered map and the
+  // counts are shared, so every operation holds this.
+  std::recursive_mutex mutex_;
+  std::atomic<bool> mounted_{false};
   int open_read_files_ = 0;
   std::set<File *> read_files_;
   struct Buffered {

@@ -42,11 +42,8 @@ uint32_t UnixSeconds(const FILETIME &time) {
 class WindowsFile : public File {
  public:
   explicit WindowsFile(HANDLE handle) : handle_(handle) {}
-  ~WindowsFile() override {
-    if (writable) FlushFileBuffers(handle_);
-    CloseHandle(handle_);
-  }
-  bool Flush() override { return !writable || FlushFileBuffers(handle_); }
+  ~WindowsFile() override { CloseHandle(handle_); }
+  bool Flush() override { return !writable || FlushFileBuffers(handle_); }  // onto the disk
   int64_t Position() override {
     LARGE_INTEGER zero{}, position{};
     return SetFilePointerEx(handle_, zero, &position, FILE_CURRENT) ? int64_t(position.QuadPart) : 0;

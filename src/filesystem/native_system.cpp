@@ -31,6 +31,11 @@ void ListDisk(const std::string &virtual_dir, const std::string &native_dir, con
     }
 }
 
+// A scheme without a base directory (ugc:// on this platform, or any scheme
+// before start-up set it) has no folder: its paths would otherwise land in
+// the process's current directory.
+bool HasBase(int index) { return !BaseDirectory(index).empty(); }
+
 }  // namespace
 
 bool NativeSystem::ConsultsArchives(int index) {
@@ -44,12 +49,16 @@ bool NativeSystem::SharedAccess(int index) {
 bool NativeSystem::Close(File *file) {
   if (!file) return false;
   if (ArchiveClose(file)) return true;
-  if (file->writable) file->Flush();
+  // Native files keep no buffer of their own: every write has reached the
+  // operating system, which a process crash cannot undo. Forcing it onto the
+  // disk is Flush's job (the save commit asks for it); doing it on every
+  // close would make each log line wait for the disk.
   delete file;
   return true;
 }
 
 bool NativeSystem::CreateDir(int index, const std::string &path) {
+  if (!HasBase(index)) return false;
   // Every missing level from the base downwards: base/a, base/a/b, ...
   const std::string &base = BaseDirectory(index);
   std::string current = base;
@@ -77,17 +86,21 @@ bool NativeSystem::CreateBaseDir(int index) {
   return !base.empty() && Native::CreateOneDirectory(base, SharedAccess(index));
 }
 
-bool NativeSystem::DeleteDir(int, const std::string &path, bool) { return Native::RemoveEmptyDirectory(path); }
+bool NativeSystem::DeleteDir(int index, const std::string &path, bool) {
+  return HasBase(index) && Native::RemoveEmptyDirectory(path);
+}
 
-bool NativeSystem::RemoveFile(int, const std::string &path) { return Native::RemoveFile(path); }
+bool NativeSystem::RemoveFile(int index, const std::string &path) { return HasBase(index) && Native::RemoveFile(path); }
 
 bool NativeSystem::Exists(int index, const std::string &path) {
+  if (!HasBase(index)) return false;
   if (ConsultsArchives(index) && ArchiveExists(index, path)) return true;
   return Native::IsRegularFile(path);
 }
 
 bool NativeSystem::FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
                              const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) {
+  if (!HasBase(index)) return false;
   const bool recursive = (flags & ZT_FIND_FILES_RECURSIVE) != 0;
   std::string vdir = virtual_dir, ndir = native_dir;
   if (!vdir.empty() && vdir.back() != '/') vdir += '/';
@@ -103,12 +116,14 @@ bool NativeSystem::FindFiles(int index, const std::string &virtual_dir, const st
 }
 
 bool NativeSystem::GetFileInfo(int index, const std::string &path, zt_file_info_t *info) {
+  if (!HasBase(index)) return false;
   if (!info) return false;
   if (ConsultsArchives(index) && ArchiveGetFileInfo(index, path, info)) return true;
   return Native::FileStatus(path, info);
 }
 
 File *NativeSystem::Open(int index, const std::string &path, OpenMode mode) {
+  if (!HasBase(index)) return nullptr;
   if (ConsultsArchives(index) && mode == MODE_READ)
     if (File *file = ArchiveOpen(index, path, mode)) return file;
   File *file = Native::OpenFile(path, mode);

@@ -246,7 +246,9 @@ bool PreInitialize() {
   settings.program_id = config.record.id;
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
-  state.timing.vsync = !IsFeatureEnabled("DISABLE_VSYNC");
+  // Without a renderer nothing waits for the display, so the frame rate
+  // limit paces the frames instead.
+  state.timing.vsync = !IsFeatureEnabled("DISABLE_VSYNC") && ZTServices::PresentWaitsForVsync();
 
   ZTLog::OpenLog();
   ZTServices::SayEarlyNotices();

@@ -79,6 +79,7 @@ Status InitializeGraphics() {
 void InitializeInput() { NotYet("Input"); }
 void InitializeSound() { NotYet("Sound"); }
 
+bool PresentWaitsForVsync() { return false; }
 bool RendererUsable() { return true; }
 void FrameBeginServices(float) {}
 void StackDepths(int depths[4]) {

@@ -30,6 +30,7 @@ void InitializeInput();
 void InitializeSound();
 
 // The frame.
+bool PresentWaitsForVsync();  // false until a renderer presents frames
 bool RendererUsable();  // no renderer built yet counts as usable so the program still runs
 void FrameBeginServices(float delta);  // input, sound, modules, orientation, renderer frame
 void StackDepths(int depths[4]);       // world, view, projection, render target

@@ -1,4 +1,5 @@
 """zenta.exe and the spine as a user runs them."""
+import re
 import unittest
 
 from harness import Session, exe
@@ -20,6 +21,19 @@ class Spine(unittest.TestCase):
                 self.assertIn(line, run.out, run)
                 self.assertGreater(run.out.index(line), at, f"{line!r} out of order\n{run}")
                 at = run.out.index(line)
+
+    def test_example_program_keeps_its_count_in_the_user_folder(self):
+        with Session("spine_example") as s:
+            runs = [s.run(ZENTA, timeout=90) for _ in range(2)]
+        numbers = []
+        for run in runs:
+            self.assertEqual(run.code, 0, run)
+            self.assertIn("hello: my own event arrived.", run.out, run)
+            self.assertIn("hello: Shutdown after 180 frames", run.out, run)
+            found = re.search(r"hello: run number (\d+) on this machine\.", run.out)
+            self.assertIsNotNone(found, run)
+            numbers.append(int(found.group(1)))
+        self.assertEqual(numbers[1], numbers[0] + 1)
 
     def test_shutdown_waits_twelve_seconds_for_a_stuck_thread(self):
         with Session("spine_stuck") as s:

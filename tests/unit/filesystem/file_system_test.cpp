@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "fs_fixture.h"
 #include "main/buffers.h"
@@ -247,11 +249,71 @@ TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
     if (path) {
       EXPECT_EQ(api->ShowNativeFileSelectDialog(path, "*.txt", 0), nullptr);
     }
+    EXPECT_FALSE(api->MountFileSystem(path, 0));
+    EXPECT_FALSE(api->IsFileSystemMounted(path));
+    api->UnmountFileSystem(path, 0);
   }
+  // Operations on a file refuse an absent one.
+  char byte = 0;
+  api->CloseFile(nullptr);
+  EXPECT_FALSE(api->FlushFile(nullptr));
+  EXPECT_EQ(api->GetFilePosition(nullptr), 0);
+  EXPECT_EQ(api->ReadFile(&byte, 1, nullptr), 0u);
+  EXPECT_EQ(api->WriteFile(&byte, 1, nullptr), 0u);
+  api->SeekFile(nullptr, 1, 0);
+  zt_file_t empty_record{nullptr, 0, nullptr};
+  EXPECT_EQ(api->ReadFile(&byte, 1, &empty_record), 0u);
+  api->CloseFile(&empty_record);
   UnmountFileSystem("save", 0);
   EXPECT_TRUE(GetSearchPaths().empty());
   EXPECT_EQ(ReadDisk("outside.txt"), "secret");
   EXPECT_FALSE(DiskExists("res/C:"));
+  EXPECT_EQ(OpenFileCount(), 0);
+}
+
+TEST_F(FileSystemTest, ASchemeWithoutABaseHasNoFiles) {
+  // ugc:// has no folder on this platform; its paths must not fall through
+  // to the current directory.
+  EXPECT_TRUE(IsPathValid("ugc://stray.txt"));
+  EXPECT_EQ(OpenFile("ugc://stray.txt", "w"), nullptr);
+  EXPECT_FALSE(CreateDirectory("ugc://stray"));
+  EXPECT_FALSE(FileExists("ugc://stray.txt"));
+  EXPECT_FALSE(std::filesystem::exists("stray.txt"));
+  EXPECT_FALSE(std::filesystem::exists("stray"));
+  EXPECT_EQ(OpenFile("http://example.org/x", "r"), nullptr);  // no HTTP system in this build
+}
+
+// Worker threads resolve relative paths while the main thread changes the
+// search paths: every read sees one whole list or the other.
+TEST_F(FileSystemTest, ThreadsOpenFilesWhileSearchPathsChange) {
+  WriteDisk("res/a/x.txt", "a");
+  WriteDisk("res/b/x.txt", "b");
+  AddSearchPath("res://a", false);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bad{0}, reads{0};
+  std::vector<std::thread> workers;
+  for (int t = 0; t < 3; ++t)
+    workers.emplace_back([&] {
+      char c;
+      while (!stop) {
+        zt_file_t *file = OpenFile("x.txt", "r");
+        if (!file) {
+          ++bad;
+          continue;
+        }
+        if (ReadFile(&c, 1, file) != 1 || (c != 'a' && c != 'b')) ++bad;
+        CloseFile(file);
+        ++reads;
+      }
+    });
+  for (int i = 0; i < 200; ++i) {
+    AddSearchPath("res://b", i % 2 == 0);
+    RemoveSearchPath("res://b");
+  }
+  while (reads < 300) std::this_thread::yield();
+  stop = true;
+  for (auto &worker : workers) worker.join();
+  EXPECT_EQ(bad, 0);
   EXPECT_EQ(OpenFileCount(), 0);
 }
 

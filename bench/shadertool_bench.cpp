@@ -1,0 +1,169 @@
+// The shader front end (preprocess, parse, check) against glslang parsing
+// and checking the same shaders written in GLSL, in the same process: the
+// sprite pair and a generated 2,000-line pixel shader.
+#include <benchmark/benchmark.h>
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+
+#include <algorithm>
+#include <string>
+
+#include "bench_support.h"
+#include "shadertool/front_end.h"
+#include "shadertool/shader_targets.h"
+#include "shadertool/translation_log.h"
+
+namespace {
+
+using namespace ShaderTool;
+
+ShaderDescription SpriteDescription() {
+  ShaderDescription d;
+  d.version = ShaderXmlVersion(2, 3);
+  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3}, {"color", 2, ValueBase::kFloat, 4},
+                     {"texture_coordinate", 4, ValueBase::kFloat, 2}};
+  ShaderConstant matrix;
+  matrix.name = "world_view_proj";
+  matrix.type = ParseValueType("FLOAT4X4", false, false);
+  d.vertex_constants = {matrix};
+  d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
+                      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
+                      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
+  PixelTexture diffuse;
+  diffuse.name = "diffuse";
+  d.pixel_textures = {diffuse};
+  d.pixel_outputs = {"color"};
+  return d;
+}
+
+const char *const kSpriteVertex = R"(// Sprites.
+void main()
+{
+  output.position = input.position * constants.world_view_proj;
+  output.color = input.color;
+  output.texture_coordinate = input.texture_coordinate;
+}
+)";
+const char *const kSpritePixel = R"(
+void main()
+{
+  output.color = input.color * sampleTexture(texture.diffuse, input.texture_coordinate);
+}
+)";
+const char *const kSpriteVertexGlsl = R"(#version 330
+// Sprites.
+in vec4 _in_position;
+in vec4 _in_color;
+in vec2 _in_texture_coordinate;
+uniform mat4 _const_world_view_proj;
+out vec4 _vary_color;
+out vec2 _vary_texture_coordinate;
+void main()
+{
+  gl_Position = _in_position * _const_world_view_proj;
+  _vary_color = _in_color;
+  _vary_texture_coordinate = _in_texture_coordinate;
+}
+)";
+const char *const kSpritePixelGlsl = R"(#version 330
+in vec4 _vary_color;
+in vec2 _vary_texture_coordinate;
+uniform sampler2D _tex_diffuse;
+out vec4 _out_color;
+void main()
+{
+  _out_color = _vary_color * texture(_tex_diffuse, _vary_texture_coordinate);
+}
+)";
+
+// About 2,000 lines of functions with locals, loops, branches and calls, in
+// ZTSL or in GLSL.
+std::string GeneratedShader(bool glsl) {
+  const std::string f3 = glsl ? "vec3" : "float3", f4 = glsl ? "vec4" : "float4";
+  std::string code = glsl ? "#version 330\nin vec4 _vary_color;\nout vec4 _out_color;\n" : "";
+  code += "#define SCALE 0.5\n\n";
+  const int functions = 180;
+  for (int i = 0; i < functions; ++i) {
+    const std::string n = std::to_string(i);
+    code += f3 + " Step" + n + "(" + f3 + " v, float t)\n{\n";
+    code += "  " + f3 + " a = v * t + " + f3 + "(0." + n + ", SCALE, 1.0);\n";
+    code += "  float d = dot(a, a);\n";
+    code += "  if (d > 1.0)\n    a = normalize(a);\n";
+    code += "  for (int i = 0; i < 3; ++i)\n    a = a * 0.5 + " + f3 + "(0.1, 0.2, 0.3);\n";
+    code += i ? "  return Step" + std::to_string(i - 1) + "(a, t * 0.5);\n}\n\n" : "  return a;\n}\n\n";
+  }
+  code += "void main()\n{\n";
+  code += "  " + f4 + " c = " + (glsl ? "_vary_color" : "input.color") + ";\n";
+  code += "  " + f3 + " v = Step" + std::to_string(functions - 1) + "(c.rgb, c.a);\n";
+  code += std::string("  ") + (glsl ? "_out_color" : "output.color") + " = " + f4 + "(v, 1.0);\n}\n";
+  return code;
+}
+
+bool CheckZtsl(ShaderFrontEnd &front_end, const ShaderDescription &description, const ShaderSource &source) {
+  TranslationLog log;
+  return front_end.Check(description, source, kTargetGLSL31, FrontEndOptions{}, log);
+}
+
+bool ParseGlsl(EShLanguage stage, const std::string &code) {
+  glslang::TShader shader(stage);
+  const char *text = code.c_str();
+  shader.setStrings(&text, 1);
+  return shader.parse(GetDefaultResources(), 330, false, EShMsgDefault);
+}
+
+void StartGlslang() {
+  static bool started = glslang::InitializeProcess();
+  (void)started;
+}
+
+ShaderSource Source(int type, const std::string &code) {
+  ShaderSource source;
+  source.type = type;
+  source.file_name = "shaders/bench.ztsl";
+  source.code = code;
+  return source;
+}
+
+void SpritePair(benchmark::State &state) {
+  StartBenchEngine(2);
+  const ShaderDescription description = SpriteDescription();
+  const ShaderSource vertex = Source(kVertexShader, kSpriteVertex), pixel = Source(kPixelShader, kSpritePixel);
+  ShaderFrontEnd front_end;
+  if (!CheckZtsl(front_end, description, vertex) || !CheckZtsl(front_end, description, pixel))
+    state.SkipWithError("the sprite shaders do not check");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CheckZtsl(front_end, description, vertex));
+    benchmark::DoNotOptimize(CheckZtsl(front_end, description, pixel));
+  }
+}
+void SpritePairBaseline(benchmark::State &state) {
+  StartGlslang();
+  if (!ParseGlsl(EShLangVertex, kSpriteVertexGlsl) || !ParseGlsl(EShLangFragment, kSpritePixelGlsl))
+    state.SkipWithError("the GLSL sprite shaders do not parse");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseGlsl(EShLangVertex, kSpriteVertexGlsl));
+    benchmark::DoNotOptimize(ParseGlsl(EShLangFragment, kSpritePixelGlsl));
+  }
+}
+BENCHMARK(SpritePair)->Name("ztsl_sprite_pair");
+BENCHMARK(SpritePairBaseline)->Name("ztsl_sprite_pair/baseline");
+
+void Generated(benchmark::State &state) {
+  StartBenchEngine(2);
+  const ShaderDescription description = SpriteDescription();
+  const ShaderSource pixel = Source(kPixelShader, GeneratedShader(false));
+  ShaderFrontEnd front_end;
+  if (!CheckZtsl(front_end, description, pixel)) state.SkipWithError("the generated shader does not check");
+  for (auto _ : state) benchmark::DoNotOptimize(CheckZtsl(front_end, description, pixel));
+  state.counters["lines"] = double(std::count(pixel.code.begin(), pixel.code.end(), '\n'));
+}
+void GeneratedBaseline(benchmark::State &state) {
+  StartGlslang();
+  const std::string code = GeneratedShader(true);
+  if (!ParseGlsl(EShLangFragment, code)) state.SkipWithError("the generated GLSL does not parse");
+  for (auto _ : state) benchmark::DoNotOptimize(ParseGlsl(EShLangFragment, code));
+}
+BENCHMARK(Generated)->Name("ztsl_generated_2000_lines");
+BENCHMARK(GeneratedBaseline)->Name("ztsl_generated_2000_lines/baseline");
+
+}  // namespace

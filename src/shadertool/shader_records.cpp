@@ -1,0 +1,153 @@
+#include "shadertool/shader_records.h"
+
+#include <cstring>
+
+#include "diagnostics/log.h"
+#include "shadertool/source_reader.h"
+
+namespace ShaderTool {
+
+ShaderRecord *ShaderSlotTable::FindOrAllocate(const char *name, bool &already_loaded) {
+  const std::string wanted = name ? name : "!NONE";
+  std::lock_guard<std::mutex> lock(mutex_);
+  already_loaded = false;
+  // Every used slot is searched: a slot freed in the middle must not hide
+  // the names after it, or one shader would end up in two slots.
+  int free_slot = -1;
+  for (int i = 0; i <= highest_used_; ++i) {
+    if (slots_[i].state == 0) {
+      if (free_slot < 0) free_slot = i;
+      continue;
+    }
+    if (slots_[i].name == wanted) {
+      already_loaded = true;
+      return &slots_[i];
+    }
+  }
+  ZTLog::Print("Caching shader '%s'...", wanted.c_str());
+  const int slot = free_slot >= 0 ? free_slot : highest_used_ + 1;
+  if (slot >= kSlotCount) {
+    ZTLog::Log(1, "Failed to load shader '%s': Zenta is out of free shaders.", wanted.c_str());
+    return nullptr;
+  }
+  slots_[slot] = ShaderRecord{};
+  slots_[slot].name = wanted;
+  slots_[slot].state = ShaderRecord::kStateInUse;
+  slots_[slot].slot = slot;
+  if (slot > highest_used_) highest_used_ = slot;
+  return &slots_[slot];
+}
+
+void ShaderSlotTable::Free(ShaderRecord *record) {
+  if (!record) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  const int slot = record->slot;
+  *record = ShaderRecord{};
+  record->slot = slot;
+  while (highest_used_ >= 0 && slots_[highest_used_].state == 0) --highest_used_;
+}
+
+namespace {
+
+// "TARGET,LEVEL,\n": the target list and level of an entry, and where its
+// code starts.
+bool ParseHeader(const char *entry, uint32_t &target, uint32_t &level, const char *&code) {
+  const char *newline = strchr(entry, '\n');
+  if (!newline) return false;
+  const std::string_view header(entry, size_t(newline - entry));
+  const size_t first = header.find(',');
+  if (first == std::string_view::npos) return false;
+  const size_t second = header.find(',', first + 1);
+  if (second == std::string_view::npos) return false;
+  target = ParseTargetList(header.substr(0, first));
+  level = TargetLevelValue(header.substr(first + 1, second - first - 1));
+  code = newline + 1;
+  return target != 0;
+}
+
+}  // namespace
+
+const char *FindTranslatedCode(const std::vector<const char *> &entries, uint32_t target, uint32_t level) {
+  for (const char *entry : entries) {
+    uint32_t entry_target, entry_level;
+    const char *code;
+    if (entry && ParseHeader(entry, entry_target, entry_level, code) && entry_target == target && entry_level == level)
+      return code;
+  }
+  return nullptr;
+}
+
+const BinaryCodeEntry *FindBinaryCode(const std::vector<BinaryCodeEntry> &entries, uint32_t target, uint32_t level) {
+  for (const auto &entry : entries)
+    if (entry.target == target && entry.level == level) return &entry;
+  return nullptr;
+}
+
+bool FindTranslatedCodeSet(const std::vector<const char *> &vertex, const std::vector<const char *> &pixel,
+                           uint32_t target, uint32_t level, ShaderCodeSet &set) {
+  set = ShaderCodeSet{};
+  const char *vertex_code = FindTranslatedCode(vertex, target, level);
+  const char *pixel_code = FindTranslatedCode(pixel, target, level);
+  if (!vertex_code || !pixel_code) return false;
+  set.code[kVertexShader].assign(vertex_code, vertex_code + strlen(vertex_code) + 1);
+  set.code[kPixelShader].assign(pixel_code, pixel_code + strlen(pixel_code) + 1);
+  return true;
+}
+
+bool IsBinaryTarget(uint32_t target) {
+  return target == kTargetHLSL11 || target == kTargetHLSL12 || target == kTargetPSSL || target == kTargetSPIRV;
+}
+
+std::string PrecompiledCodePrefix(const std::string &shader_name, uint32_t target, uint32_t level) {
+  std::string base = shader_name.substr(std::string("shaders/").size());
+  const size_t slash = base.rfind('/');
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.resize(dot);
+  std::string suffix;
+  if (level) {
+    const std::string level_name = TargetLevelName(level);
+    const size_t underscore = level_name.find('_');
+    if (underscore != std::string::npos) suffix = level_name.substr(underscore);
+  }
+  return std::string("shaders/") + TargetName(target) + "/" + (IsBinaryTarget(target) ? "bin/" : "") + base + suffix +
+         ".";
+}
+
+PrecompiledResult LoadPrecompiledShaderCode(const std::string &shader_name, const ShaderDescription &description,
+                                            uint32_t target, uint32_t level, ShaderCodeSet &set,
+                                            SourceReader *reader) {
+  set = ShaderCodeSet{};
+  if (shader_name.compare(0, 8, "shaders/") != 0) return PrecompiledResult::kNone;
+  SourceReader &files = reader ? *reader : DefaultSourceReader();
+  const std::string prefix = PrecompiledCodePrefix(shader_name, target, level);
+  const bool binary = IsBinaryTarget(target);
+  bool found = false;
+  for (const auto &source : description.sources) {
+    const std::string path = prefix + ShaderTypeName(source.type);
+    std::string bytes;
+    uint32_t time = 0;
+    switch (files.Read(path, bytes, time)) {
+      case SourceReader::Result::kNotFound:
+        if (source.type == kPixelShader) continue;
+        set = ShaderCodeSet{};
+        return PrecompiledResult::kNone;
+      case SourceReader::Result::kReadFailed:
+        ZTLog::Log(2, "Failed to load shader: Failed to read shader code file '%s'.", path.c_str());
+        set = ShaderCodeSet{};
+        return PrecompiledResult::kError;
+      case SourceReader::Result::kOk: break;
+    }
+    // Code older than its Shader XML is stale: the shader is translated anew.
+    if (time < description.modification_time) {
+      set = ShaderCodeSet{};
+      return PrecompiledResult::kNone;
+    }
+    auto &code = set.code[source.type];
+    code.assign(bytes.begin(), bytes.end());
+    if (!binary) code.push_back(0);
+    found = true;
+  }
+  return found ? PrecompiledResult::kFound : PrecompiledResult::kNone;
+}
+
+}  // namespace ShaderTool

@@ -1,0 +1,119 @@
+// ztsl check SHADER.xml [--target NAME]... [--define NAME=VALUE]... [--defines] [--tree]
+//
+// Reads a Shader XML with its sources and checks every source for every
+// requested target: preprocessing, parsing and semantic checks. Prints the
+// translation log (errors as "file(line:column) error: message", naming the
+// included file when an error is inside one) and exits 1 when there were
+// errors, 2 on bad usage.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diagnostics/log.h"
+#include "diagnostics/settings.h"
+#include "shadertool/front_end.h"
+#include "shadertool/shader_targets.h"
+#include "shadertool/shader_xml.h"
+#include "shadertool/translation_log.h"
+#include "threading/named_mutex.h"
+#include "threading/thread_registry.h"
+
+using namespace ShaderTool;
+
+namespace {
+
+int Usage() {
+  fprintf(stderr,
+          "usage: ztsl check SHADER.xml [--target NAME]... [--define NAME=VALUE]... [--defines] [--tree]\n"
+          "  --target NAME   a target or target list (ESSL20, ESSL30, GLSL21, GLSL31, HLSL9, HLSL11, HLSL12,\n"
+          "                  PSSL, SPIRV, ESSL, GLSL, HLSL, ALL); default: the Shader XML's targets\n"
+          "  --define N=V    an extra preprocessor definition\n"
+          "  --defines       list the preprocessor definitions instead of checking\n"
+          "  --tree          print the typed syntax tree of each checked source\n");
+  return 2;
+}
+
+void StartEngineServices() {
+  // The data manager reports through the log; popups stay quiet.
+  ZTThreading::MarkMainThread();
+  ZTThreading::CreateEngineLocks();
+  auto &settings = ZTDiagnostics::GetSettings();
+  settings.file_logging = false;
+  settings.developer_mode = false;
+  settings.verbose_level = 3;
+  ZTLog::SetEchoToStdout(false);
+  ZTLog::OpenLog();
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3 || strcmp(argv[1], "check") != 0) return Usage();
+  const std::string path = argv[2];
+  uint32_t requested = 0;
+  FrontEndOptions options;
+  bool dump_tree = false;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--target" && i + 1 < argc) {
+      const uint32_t targets = ParseTargetList(argv[++i]);
+      if (!targets) {
+        fprintf(stderr, "ztsl: unknown target '%s'\n", argv[i]);
+        return 2;
+      }
+      requested |= targets;
+    } else if ((arg == "--define" || arg == "-D") && i + 1 < argc) {
+      options.extra_definitions.push_back(argv[++i]);
+    } else if (arg == "--defines") {
+      options.list_definitions = true;
+    } else if (arg == "--tree") {
+      dump_tree = true;
+    } else {
+      return Usage();
+    }
+  }
+  StartEngineServices();
+
+  TranslationLog log;
+  ShaderDescription description;
+  log.Writef("Checking Shader XML '%s'...\n", path.c_str());
+  bool ok = ReadShaderXml(path, ShaderXmlOptions{}, description, log);
+  if (ok && description.version == 0) {
+    log.Write("File is not a Shader XML file.\n\nCheck SKIPPED\n");
+    fputs(log.Text().c_str(), stdout);
+    return 0;
+  }
+  if (ok) {
+    const uint32_t targets = (requested ? requested : description.targets) & description.targets;
+    if (!targets) {
+      log.Write("No check targets match the targets specified in the Shader XML.\n\nCheck SKIPPED\n");
+      fputs(log.Text().c_str(), stdout);
+      return 0;
+    }
+    // Targets that have a source of their own for a shader type; the
+    // all-target source of that type does not apply to them.
+    uint32_t specific[kShaderTypeCount] = {};
+    for (const auto &source : description.sources)
+      if (source.targets != kTargetAll) specific[source.type] |= source.targets;
+    ShaderFrontEnd front_end;
+    for (size_t index = 0; index < description.sources.size(); ++index) {
+      const ShaderSource &source = description.sources[index];
+      if (source.code.empty()) continue;
+      for (uint32_t target = 1; target <= kTargetSPIRV; target <<= 1) {
+        if (!(target & source.targets & targets)) continue;
+        if (source.targets == kTargetAll && (specific[source.type] & target)) continue;
+        log.Writef("Checking %s shader code of shader source %i for target '%s'...\n", ShaderTypeName(source.type),
+                   int(index + 1), TargetName(target));
+        if (!front_end.Check(description, source, target, options, log)) {
+          ok = false;
+          continue;
+        }
+        if (dump_tree && !options.list_definitions) log.Write(DumpTree(front_end.Program().Root()));
+      }
+    }
+  }
+  log.Write(ok && !log.HasError() ? "\nCheck SUCCEEDED\n" : "\nCheck FAILED\n");
+  fputs(log.Text().c_str(), stdout);
+  return ok && !log.HasError() ? 0 : 1;
+}
