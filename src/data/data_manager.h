@@ -78,6 +78,7 @@ struct DMNode {
   bool edited = false;  // owns heap texts or storage that must be freed
   DMParameterList parameters;
   DMArray *array = nullptr;
+  uint32_t index = 0;  // position in the array (nodes are never moved)
 };
 
 struct DMArray {
@@ -90,7 +91,7 @@ struct DMArray {
 
   // Node ids by hash, for lookups in large arrays: first index per hash.
   // Built on the first lookup (under index_mutex, so concurrent readers are
-  // safe) and kept up to date by appends; an id change drops it.
+  // safe) and kept up to date by appends and id changes.
   std::unordered_map<uint32_t, uint32_t> node_index;
   std::atomic<bool> node_index_ready{false};
   std::mutex index_mutex;

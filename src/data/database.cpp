@@ -103,6 +103,31 @@ void BuildNodeIndex(const DMArray *array) {
   a->node_index_ready.store(true, std::memory_order_release);
 }
 
+// Keeps a built index right after a node's id changed.
+void UpdateNodeIndex(DMNode *node, bool had_id, uint32_t old_hash) {
+  DMArray *array = node->array;
+  if (!array->node_index_ready.load(std::memory_order_relaxed)) return;
+  auto &index = array->node_index;
+  const auto &nodes = array->nodes;
+  const uint32_t at = node->index;
+  if (had_id) {
+    auto found = index.find(old_hash);
+    if (found != index.end() && found->second == at) {
+      // The next node with the old hash, if any, is now the first.
+      uint32_t next = at + 1;
+      while (next < nodes.size() && !(nodes[next]->id && nodes[next]->id_hash == old_hash)) ++next;
+      if (next < nodes.size())
+        found->second = next;
+      else
+        index.erase(found);
+    }
+  }
+  if (node->id) {
+    auto [entry, inserted] = index.emplace(node->id_hash, at);
+    if (!inserted && entry->second > at) entry->second = at;
+  }
+}
+
 }  // namespace
 
 DMDatabase *CreateDatabase(const char *path) {
@@ -203,6 +228,7 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
   DMDatabase *database = array->database;
   DMNode *node = new (database->arena.Allocate(sizeof(DMNode), alignof(DMNode))) DMNode;
   node->array = array;
+  node->index = uint32_t(array->nodes.size());
   if (id) {
     node->id = database->arena.Copy(id);
     node->id_hash = DM_Hash(id);
@@ -234,9 +260,11 @@ void SetParameter(DMNode *node, const char *name, const char *value) {
   if (!node || !name) return;
   node->edited = true;
   if (strcmp(name, "id") == 0) {
+    const bool had_id = node->id != nullptr;
+    const uint32_t old_hash = node->id_hash;
     ReplaceText(node->id, node->id_on_heap, value);
     node->id_hash = DM_Hash(node->id);
-    node->array->node_index_ready.store(false, std::memory_order_release);
+    UpdateNodeIndex(node, had_id, old_hash);
   }
   SetInList(node->array->database, node->parameters, name, value);
 }

@@ -143,6 +143,18 @@ TEST_F(DatabaseTest, QueriesAndEdits) {
     EXPECT_EQ(FindNode(nodes, "renamed"), GetNode(nodes, 1));
     EXPECT_EQ(GetParameter(GetNode(nodes, 1), "id"), std::string("renamed"));
     EXPECT_EQ(ParameterCount(GetNode(nodes, 1)), 1);
+    // Id changes keep lookups right, also for the first of two ids sharing a hash.
+    SetParameter(first, "id", "zz");
+    EXPECT_EQ(FindNode(nodes, "aK"), second);
+    EXPECT_EQ(FindNode(nodes, "b&"), nullptr);
+    EXPECT_EQ(FindNode(nodes, "zz"), first);
+    SetParameter(second, "id", "n0");  // a later node taking an earlier node's id
+    EXPECT_EQ(FindNode(nodes, "n0"), GetNode(nodes, 0));
+    SetParameter(GetNode(nodes, 0), "id", "x0");
+    EXPECT_EQ(FindNode(nodes, "n0"), second);
+    EXPECT_EQ(FindNode(nodes, "aK"), nullptr);
+    SetParameter(GetNode(nodes, 0), "id", "zz");  // an earlier node taking a later node's id
+    EXPECT_EQ(FindNode(nodes, "zz"), GetNode(nodes, 0));
     EXPECT_EQ(GetNode(nodes, size), nullptr);
     EXPECT_EQ(GetNode(nodes, -1), nullptr);
   }
