@@ -3,10 +3,10 @@
 #include <cstdint>
 
 #include "data/data_manager.h"
-#include "data_fuzz_support.h"
+#include "fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartDataFuzzEngine();
+  StartFuzzEngine();
   DMDatabase *database = DataManager::CreateDatabase("fuzz.csv");
   if (!DataManager::LoadCsvText(database, reinterpret_cast<const char *>(data), size)) __builtin_trap();
   const DMArray *array = DataManager::GetArray(database, 0);

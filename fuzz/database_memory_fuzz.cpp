@@ -5,7 +5,7 @@
 #include <string>
 
 #include "data/data_manager.h"
-#include "data_fuzz_support.h"
+#include "fuzz_engine.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ std::string Describe(const DMDatabase *database) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartDataFuzzEngine();
+  StartFuzzEngine();
   DMDatabase *database = DataManager::CreateDatabase("fuzz");
   if (DataManager::LoadDatabaseFromMemory(database, data, size)) {
     for (int i = 0; i < DataManager::ArrayCount(database); ++i) {

@@ -7,7 +7,7 @@
 #include "data/file_access.h"
 #include "data/protected_file.h"
 #include "data/xml_reader.h"
-#include "data_fuzz_support.h"
+#include "fuzz_engine.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ class OneFile : public ZTData::FileAccess {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartDataFuzzEngine();
+  StartFuzzEngine();
   static OneFile file;
   ZTData::SetFileAccess(&file);
   const std::string bytes(reinterpret_cast<const char *>(data), size);

@@ -9,7 +9,7 @@
 #include "shadertool_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartShaderFuzzEngine();
+  StartFuzzEngine();
   const std::string text(reinterpret_cast<const char *>(data), size);
   for (bool read_code : {true, false}) {
     ShaderTool::ShaderXmlOptions options;

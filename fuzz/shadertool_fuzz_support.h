@@ -1,31 +1,13 @@
-// Shared pieces of the shader tool fuzz targets: engine start-up, a file
+// Shared pieces of the shader tool fuzz targets: a file
 // reader that answers every include with the fuzzed text itself (so that
 // self-inclusion and deep nesting get exercised), and the sprite
 // description.
 #pragma once
 #include <string>
 
-#include "diagnostics/log.h"
-#include "diagnostics/settings.h"
+#include "fuzz_engine.h"
 #include "shadertool/shader_description.h"
 #include "shadertool/source_reader.h"
-#include "threading/named_mutex.h"
-#include "threading/thread_registry.h"
-
-inline void StartShaderFuzzEngine() {
-  static bool started = [] {
-    ZTThreading::MarkMainThread();
-    ZTThreading::CreateEngineLocks();
-    auto &settings = ZTDiagnostics::GetSettings();
-    settings.file_logging = false;
-    settings.verbose_level = 2;
-    settings.developer_mode = false;
-    ZTLog::SetEchoToStdout(false);
-    ZTLog::OpenLog();
-    return true;
-  }();
-  (void)started;
-}
 
 class EchoReader : public ShaderTool::SourceReader {
  public:

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "data/xml_reader.h"
-#include "data_fuzz_support.h"
+#include "fuzz_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartDataFuzzEngine();
+  StartFuzzEngine();
   ZTData::XmlReader reader;
   if (!reader.LoadFromMemory(data, size)) return 0;
   size_t sum = 0, blocks = 0;

@@ -12,7 +12,7 @@
 #include "shadertool_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartShaderFuzzEngine();
+  StartFuzzEngine();
   if (size == 0) return 0;
   static const ShaderTool::ShaderDescription raster = FuzzDescription(false);
   static const ShaderTool::ShaderDescription ray = FuzzDescription(true);

@@ -11,7 +11,7 @@
 #include "shadertool_fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  StartShaderFuzzEngine();
+  StartFuzzEngine();
   if (size == 0) return 0;
   static const ShaderTool::ShaderDescription description = FuzzDescription(true);
   static ShaderTool::ShaderPreprocessor preprocessor;

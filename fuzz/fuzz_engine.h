@@ -1,12 +1,12 @@
-// Shared start-up of the data fuzz targets: engine locks and a log that is
-// open but records nothing below errors, so reports cost little.
+// Start-up shared by the fuzz targets: the main thread, the engine locks and
+// a log that is open but records nothing below errors, so reports cost little.
 #pragma once
 #include "diagnostics/log.h"
 #include "diagnostics/settings.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
 
-inline void StartDataFuzzEngine() {
+inline void StartFuzzEngine() {
   static bool started = [] {
     ZTThreading::MarkMainThread();
     ZTThreading::CreateEngineLocks();
