@@ -12,10 +12,11 @@ rows = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name", "median") == "median":
         name = b["run_name"].replace("/real_time", "")
-        rows[name] = b["real_time"] if name != b["run_name"] else b["cpu_time"]
+        rows[name] = (b["real_time"] if name != b["run_name"] else b["cpu_time"], b.get("time_unit", "ns"))
 print("\nratio against the baseline of the same run (median; lower is faster):")
-for name, t in sorted(rows.items()):
+for name, (t, unit) in sorted(rows.items()):
     base = rows.get(name + "/baseline")
     if base:
-        print(f"  {name:<28} {t:12.1f} ns  baseline {base:12.1f} ns  ratio {t / base:6.2f}")
+        # Each benchmark reports in its own unit; the pair shares it.
+        print(f"  {name:<28} {t:12.1f} {unit:<2}  baseline {base[0]:12.1f} {base[1]:<2}  ratio {t / base[0]:6.2f}")
 PY
