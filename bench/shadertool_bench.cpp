@@ -12,46 +12,17 @@
 #include "shadertool/front_end.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/translation_log.h"
+#include "shader_test_support.h"
+#include "test_shaders.h"
 
 namespace {
 
 using namespace ShaderTool;
+using ZTShaderTest::SpriteDescription;
+using ZTShaderTest::Source;
 
-ShaderDescription SpriteDescription() {
-  ShaderDescription d;
-  d.version = ShaderXmlVersion(2, 3);
-  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3}, {"color", 2, ValueBase::kFloat, 4},
-                     {"texture_coordinate", 4, ValueBase::kFloat, 2}};
-  ShaderConstant matrix;
-  matrix.name = "world_view_proj";
-  matrix.type = ParseValueType("FLOAT4X4", false, false);
-  d.vertex_constants = {matrix};
-  d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
-                      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
-                      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
-  PixelTexture diffuse;
-  diffuse.name = "diffuse";
-  d.pixel_textures = {diffuse};
-  d.pixel_outputs = {"color"};
-  return d;
-}
-
-const char *const kSpriteVertex = R"(// Sprites.
-void main()
-{
-  output.position = input.position * constants.world_view_proj;
-  output.color = input.color;
-  output.texture_coordinate = input.texture_coordinate;
-}
-)";
-const char *const kSpritePixel = R"(
-void main()
-{
-  output.color = input.color * sampleTexture(texture.diffuse, input.texture_coordinate);
-}
-)";
 const char *const kSpriteVertexGlsl = R"(#version 330
-// Sprites.
+// The sprite vertex shader.
 in vec4 _in_position;
 in vec4 _in_color;
 in vec2 _in_texture_coordinate;
@@ -116,18 +87,11 @@ void StartGlslang() {
   (void)started;
 }
 
-ShaderSource Source(int type, const std::string &code) {
-  ShaderSource source;
-  source.type = type;
-  source.file_name = "shaders/bench.ztsl";
-  source.code = code;
-  return source;
-}
-
 void SpritePair(benchmark::State &state) {
   StartBenchEngine(2);
   const ShaderDescription description = SpriteDescription();
-  const ShaderSource vertex = Source(kVertexShader, kSpriteVertex), pixel = Source(kPixelShader, kSpritePixel);
+  const ShaderSource vertex = Source(kVertexShader, ZTShaderTest::kSpriteVertexShader),
+                     pixel = Source(kPixelShader, ZTShaderTest::kSpritePixelShader);
   ShaderFrontEnd front_end;
   if (!CheckZtsl(front_end, description, vertex) || !CheckZtsl(front_end, description, pixel))
     state.SkipWithError("the sprite shaders do not check");
@@ -151,7 +115,7 @@ BENCHMARK(SpritePairBaseline)->Name("ztsl_sprite_pair/baseline");
 void Generated(benchmark::State &state) {
   StartBenchEngine(2);
   const ShaderDescription description = SpriteDescription();
-  const ShaderSource pixel = Source(kPixelShader, GeneratedShader(false));
+  const ShaderSource pixel = Source(kPixelShader, GeneratedShader(false), "shaders/bench.ztsl");
   ShaderFrontEnd front_end;
   if (!CheckZtsl(front_end, description, pixel)) state.SkipWithError("the generated shader does not check");
   for (auto _ : state) benchmark::DoNotOptimize(CheckZtsl(front_end, description, pixel));

@@ -1,5 +1,6 @@
 #include "data/xml_reader.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -246,6 +247,13 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
     length_out = n;
     return true;
   };
+  // Appends text[pos, run) to the token, as much as its limit allows.
+  auto take_run = [&](uint32_t run) {
+    const size_t take = std::min<size_t>(run - pos, kTokenLimit - n);
+    memcpy(token + n, text + pos, take);
+    n += take;
+    pos = run;
+  };
   auto fail = [&](uint32_t at, const char *reason, char c) {
     position_ = at;
     ParseError(reason, c);
@@ -300,11 +308,7 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
         if (c != '"' && c != '!') {
           uint32_t run = pos;
           while (run < length && text[run] != '"' && text[run] != '!') ++run;
-          size_t take = run - pos;
-          if (take > kTokenLimit - n) take = kTokenLimit - n;
-          memcpy(token + n, text + pos, take);
-          n += take;
-          pos = run;
+          take_run(run);
           break;
         }
         const bool escaped = c == '"' && n >= 1 && token[n - 1] == '\\' && !(n >= 2 && token[n - 2] == '\\');
@@ -319,15 +323,12 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
       }
 
       case kInside: {
-        if (!kClasses.inside[uint8_t(c)] &&
-            !(n > 3 && token[n - 1] == '-' && token[n - 2] == '-' && token[n - 3] == '!' && token[n - 4] == '<')) {
+        const bool after_comment_opener =
+            n > 3 && token[n - 1] == '-' && token[n - 2] == '-' && token[n - 3] == '!' && token[n - 4] == '<';
+        if (!kClasses.inside[uint8_t(c)] && !after_comment_opener) {
           uint32_t run = pos + 1;
           while (run < length && !kClasses.inside[uint8_t(text[run])]) ++run;
-          size_t take = run - pos;
-          if (take > kTokenLimit - n) take = kTokenLimit - n;
-          memcpy(token + n, text + pos, take);
-          n += take;
-          pos = run;
+          take_run(run);
           break;
         }
         if (c == '"') {
@@ -337,7 +338,7 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           ++pos;
           break;
         }
-        if (n > 3 && token[n - 1] == '-' && token[n - 2] == '-' && token[n - 3] == '!' && token[n - 4] == '<') {
+        if (after_comment_opener) {
           // A comment: skip to "-->", whose first '-' may close the opener.
           uint32_t p = pos - 1;
           for (;;) {

@@ -1,6 +1,7 @@
 #include "main/data_files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "data/data_manager.h"
@@ -37,7 +38,9 @@ class FileSystemAccess : public ZTData::FileAccess {
     const bool on_disk = dynamic_cast<ZTFileSystem::NativeSystem *>(system) != nullptr;
     if (!on_disk) return WriteWhole(path, bytes, size);
 
-    const std::string temporary = std::string(path) + ".tmp";
+    // Unique per save, so two saves of one file never share a temporary.
+    static std::atomic<unsigned> saves{0};
+    const std::string temporary = std::string(path) + ".tmp-" + std::to_string(saves.fetch_add(1));
     const WriteStatus written = WriteWhole(temporary.c_str(), bytes, size);
     if (written != WriteStatus::Ok) {
       ZTFileSystem::DeleteFile(temporary.c_str());
