@@ -99,14 +99,14 @@ void MemWrite(benchmark::State &state) {
 }
 void MemcpyWrite(benchmark::State &state) {
   std::vector<char> chunk(kChunk, 'm');
+  // One destination for the whole run, emptied each time but keeping its
+  // memory, as a memory file reopened for writing keeps its buffer; chunks
+  // are appended, with no zero-filling the file does not do either.
+  std::vector<char> destination;
   for (auto _ : state) {
-    // A fresh destination each time, as a file opened for writing starts empty.
-    std::vector<char> destination;
-    destination.reserve(kTotal);
-    for (size_t done = 0; done < kTotal; done += kChunk) {
-      destination.resize(done + kChunk);
-      memcpy(destination.data() + done, chunk.data(), kChunk);
-    }
+    destination.clear();
+    for (size_t done = 0; done < kTotal; done += kChunk)
+      destination.insert(destination.end(), chunk.begin(), chunk.end());
     benchmark::DoNotOptimize(destination.data());
   }
   state.SetBytesProcessed(int64_t(state.iterations() * kTotal));

@@ -1,6 +1,7 @@
 // The shader front end (preprocess, parse, check) against glslang parsing
 // and checking the same shaders written in GLSL, in the same process: the
-// sprite pair and a generated 2,000-line pixel shader.
+// sprite pair and a generated 2,000-line pixel shader. And substitution of
+// a definition on one long line against the same line left alone.
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -10,6 +11,7 @@
 
 #include "bench_support.h"
 #include "shadertool/front_end.h"
+#include "shadertool/preprocessor.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/translation_log.h"
 #include "shader_test_support.h"
@@ -129,5 +131,33 @@ void GeneratedBaseline(benchmark::State &state) {
 }
 BENCHMARK(Generated)->Name("ztsl_generated_2000_lines");
 BENCHMARK(GeneratedBaseline)->Name("ztsl_generated_2000_lines/baseline");
+
+// One line using a definition 120,000 times. Substitution walks each line
+// once, so this stays a small multiple of the baseline: the same line
+// preprocessed with the name undefined, which only reads it.
+std::string LongLine(const char *defined_name) {
+  std::string code = std::string("#define ") + defined_name + " 1.0\n";
+  for (int i = 0; i < 120000; ++i) code += "V+";
+  return code + "V\n";
+}
+
+void PreprocessLongLine(benchmark::State &state, const char *defined_name) {
+  StartBenchEngine(2);
+  const ShaderDescription description;
+  const ShaderSource source = Source(kPixelShader, LongLine(defined_name));
+  ShaderPreprocessor preprocessor;
+  for (auto _ : state) {
+    TranslationLog log;
+    if (!preprocessor.Preprocess(description, kTargetGLSL31, source, {}, false, log)) {
+      state.SkipWithError("the long line does not preprocess");
+      break;
+    }
+    benchmark::DoNotOptimize(preprocessor.Output().size());
+  }
+}
+void SubstituteLongLine(benchmark::State &state) { PreprocessLongLine(state, "V"); }
+void SubstituteLongLineBaseline(benchmark::State &state) { PreprocessLongLine(state, "UNUSED"); }
+BENCHMARK(SubstituteLongLine)->Name("ztsl_substitute_120000_uses")->Unit(benchmark::kMillisecond);
+BENCHMARK(SubstituteLongLineBaseline)->Name("ztsl_substitute_120000_uses/baseline")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static const ShaderTool::ShaderDescription ray = FuzzDescription(true);
   static ShaderTool::ShaderFrontEnd front_end;
   ShaderTool::ShaderSource source;
-  source.type = (data[0] >> 4) % ShaderTool::kShaderTypeCount;
+  source.type = ShaderTool::ShaderType((data[0] >> 4) % ShaderTool::kShaderTypeCount);
   source.file_name = "shaders/fuzz.ztsl";
   source.code.assign(reinterpret_cast<const char *>(data + 1), size - 1);
   EchoReader reader(source.code);

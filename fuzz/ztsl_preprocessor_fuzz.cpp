@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   static ShaderTool::ShaderPreprocessor preprocessor;
   const uint32_t target = 1u << (data[0] % 9);
   ShaderTool::ShaderSource source;
-  source.type = (data[0] >> 4) % ShaderTool::kShaderTypeCount;
+  source.type = ShaderTool::ShaderType((data[0] >> 4) % ShaderTool::kShaderTypeCount);
   source.file_name = "shaders/fuzz.ztsl";
   source.code.assign(reinterpret_cast<const char *>(data + 1), size - 1);
   EchoReader reader(source.code);

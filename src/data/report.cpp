@@ -10,9 +10,17 @@
 namespace ZTData {
 namespace {
 std::atomic<ReportObserver> g_observer{nullptr};
+thread_local ScopedReportSink *t_sink = nullptr;
 }  // namespace
 
 void SetReportObserver(ReportObserver observer) { g_observer.store(observer); }
+
+ScopedReportSink::ScopedReportSink(Receiver receive, void *context)
+    : receive_(receive), context_(context), previous_(t_sink) {
+  t_sink = this;
+}
+
+ScopedReportSink::~ScopedReportSink() { t_sink = previous_; }
 
 void Report(const char *format, ...) {
   char text[ZTLog::kFormatBufferSize];
@@ -20,6 +28,7 @@ void Report(const char *format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
+  if (ScopedReportSink *sink = t_sink) sink->receive_(sink->context_, text);
   if (ReportObserver observer = g_observer.load()) observer(text);
   ZTPopup::ShowErrorPopup(1, "%s", text);
 }

@@ -131,7 +131,7 @@ const char *BuiltinFunctionName(BuiltinFunction id) {
   return index >= 0 && index < int(BuiltinFunction::kCount) ? kNames[index] : "";
 }
 
-std::vector<const BuiltinFunctionEntry *> BuiltinFunctionsFor(int shader_type) {
+std::vector<const BuiltinFunctionEntry *> BuiltinFunctionsFor(ShaderType shader_type) {
   std::vector<const BuiltinFunctionEntry *> result;
   const bool ray = IsRayTracingType(shader_type);
   for (const auto &entry : AllTables().entries) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "shadertool/shader_targets.h"
 #include "shadertool/types.h"
 
 namespace ShaderTool {
@@ -39,6 +40,6 @@ const char *BuiltinFunctionName(BuiltinFunction id);
 // The functions a shader of this type may call (math everywhere; texture
 // sampling in pixel and ray tracing shaders; ray tracing calls in their
 // stages).
-std::vector<const BuiltinFunctionEntry *> BuiltinFunctionsFor(int shader_type);
+std::vector<const BuiltinFunctionEntry *> BuiltinFunctionsFor(ShaderType shader_type);
 
 }  // namespace ShaderTool

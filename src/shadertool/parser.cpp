@@ -53,7 +53,7 @@ void ParseContext::SyntaxError(const char *message) {
   log.CompilerError(token.file ? *token.file : std::string(), token.line, token.column, message);
 }
 
-bool ShaderProgram::Parse(const ShaderDescription &description, int shader_type, const std::string &file_name,
+bool ShaderProgram::Parse(const ShaderDescription &description, ShaderType shader_type, const std::string &file_name,
                           std::string_view preprocessed, int first_line, TranslationLog &log) {
   tree_.Clear();
   context_ = std::make_unique<ParseContext>(tree_, log);

@@ -53,7 +53,7 @@ class ShaderProgram {
  public:
   // Parses one preprocessed source (with its line markers) and makes the
   // whole-program checks; false when any error was written to the log.
-  bool Parse(const ShaderDescription &description, int shader_type, const std::string &file_name,
+  bool Parse(const ShaderDescription &description, ShaderType shader_type, const std::string &file_name,
              std::string_view preprocessed, int first_line, TranslationLog &log);
   const Node *Root() const { return tree_.root; }
 

@@ -14,6 +14,13 @@ namespace {
 
 bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
+// Whether the line starting at `line_start` is a line marker ("@f" after
+// optional blanks), whose file name must not be substituted.
+bool IsMarkerLine(const std::string &text, size_t line_start) {
+  while (line_start < text.size() && (text[line_start] == ' ' || text[line_start] == '\t')) ++line_start;
+  return text.compare(line_start, 2, "@f") == 0;
+}
+
 PPValue Integer(int32_t value) {
   PPValue v;
   v.kind = PPKind::kInteger;
@@ -238,16 +245,22 @@ void ShaderPreprocessor::Substitute() {
     std::string result;
     result.reserve(output_.size());
     size_t copied = 0, at = 0;
+    // Line markers keep their file names. The line of each use is found by
+    // walking forward from newline to newline once per pass, never back
+    // from the use, so one long line with many uses stays linear.
+    size_t line_start = 0, next_newline = output_.find('\n');
+    bool marker_line = IsMarkerLine(output_, 0);
     while ((at = output_.find(name, at)) != std::string::npos) {
       const size_t end = at + name.size();
       bool whole = (at == 0 || !IsNameChar(output_[at - 1])) && (end >= output_.size() || !IsNameChar(output_[end]));
-      if (whole) {
-        // Line markers keep their file names.
-        size_t line_start = output_.rfind('\n', at);
-        line_start = line_start == std::string::npos ? 0 : line_start + 1;
-        while (line_start < at && (output_[line_start] == ' ' || output_[line_start] == '\t')) ++line_start;
-        if (output_.compare(line_start, 2, "@f") == 0) whole = false;
+      if (whole && next_newline < at) {
+        while (next_newline < at) {
+          line_start = next_newline + 1;
+          next_newline = output_.find('\n', line_start);
+        }
+        marker_line = IsMarkerLine(output_, line_start);
       }
+      if (marker_line) whole = false;
       if (!whole) {
         at = end;
         continue;

@@ -1,6 +1,6 @@
 /* Directive grammar of the ZTSL preprocessor. Values are computed while the
    rules are reduced; there is no tree. */
-%require "3.2"
+%require "3.6"
 %define api.pure full
 %define api.prefix {pp}
 %define api.value.type {ShaderTool::PPSemantic}

@@ -92,7 +92,7 @@ bool SemanticAnalyzer::HasBuiltinVariable(const std::string &name) const {
   return std::find(builtin_variables_.begin(), builtin_variables_.end(), name) != builtin_variables_.end();
 }
 
-void SemanticAnalyzer::Begin(const ShaderDescription &d, int shader_type, const std::string &file_name) {
+void SemanticAnalyzer::Begin(const ShaderDescription &d, ShaderType shader_type, const std::string &file_name) {
   description_ = &d;
   shader_type_ = shader_type;
   file_name_ = file_name;
@@ -473,7 +473,7 @@ Node *SemanticAnalyzer::Call(Node *call) {
   for (Node *argument : call->children)
     if (argument->type.IsError()) return Fail(call);
   const auto found = functions_.find(call->text);
-  if (found == functions_.end()) {
+  if (found == functions_.end() || found->second.empty()) {
     ErrorAt(call, Format("undeclared function '%s'.", call->text.c_str()));
     return Fail(call);
   }
@@ -810,16 +810,24 @@ Function *SemanticAnalyzer::RegisterFunction(Node *node, bool definition) {
   std::vector<Type> parameters;
   for (Node *parameter : node->children) {
     if (parameter->kind != NodeKind::kParameter) continue;
-    if (parameter->type.base == BaseType::kVoid && !parameter->type.IsArray() && parameter->text.empty() &&
-        node->children.size() == 1)
-      break;  // f(void)
+    if (parameter->type.base == BaseType::kVoid) {
+      if (!parameter->type.IsArray() && parameter->text.empty() && node->children.size() == 1) break;  // f(void)
+      // A named or further void parameter has no value to pass; marking it
+      // with the error kind keeps its uses from adding messages.
+      ErrorAt(parameter, "invalid type specifier.");
+      parameter->type = Type::Error();
+    }
     parameters.push_back(parameter->type);
   }
   if (HasBuiltinVariable(name) || structs_.count(name) || Lookup(name)) {
     ErrorAt(node, Format("symbol '%s' already has a declaration.", name.c_str()));
     return nullptr;
   }
-  auto &overloads = functions_[name];
+  // The name gets an overload list only once a function is really added, so
+  // a refused declaration leaves no empty list behind for calls to find.
+  const auto found = functions_.find(name);
+  static const std::vector<Function *> kNone;
+  const std::vector<Function *> &overloads = found != functions_.end() ? found->second : kNone;
   if (!overloads.empty() && overloads.front()->builtin) {
     ErrorAt(node, Format("symbol '%s' already has a declaration.", name.c_str()));
     return nullptr;
@@ -863,7 +871,7 @@ Function *SemanticAnalyzer::RegisterFunction(Node *node, bool definition) {
   function->declared = !definition;
   function->defined = definition;
   function->node = node;
-  overloads.push_back(function);
+  functions_[name].push_back(function);
   return function;
 }
 

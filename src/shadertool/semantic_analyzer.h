@@ -64,7 +64,7 @@ class SemanticAnalyzer {
   SemanticAnalyzer(SyntaxTree &tree, TranslationLog &log) : tree_(tree), log_(log) {}
 
   // Declares the built-in variables and functions of this shader type.
-  void Begin(const ShaderDescription &description, int shader_type, const std::string &file_name);
+  void Begin(const ShaderDescription &description, ShaderType shader_type, const std::string &file_name);
 
   // Types.
   Type BasicTypeOf(int token_kind) const;  // a TokenKind of a type keyword
@@ -124,7 +124,7 @@ class SemanticAnalyzer {
   SyntaxTree &tree_;
   TranslationLog &log_;
   const ShaderDescription *description_ = nullptr;
-  int shader_type_ = 0;
+  ShaderType shader_type_ = kVertexShader;
   std::string file_name_;
   std::deque<Symbol> symbols_;
   std::deque<Function> functions_storage_;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shadertool/shader_targets.h"
+
 namespace ShaderTool {
 
 // The value types a Shader XML names with its `type` attributes.
@@ -84,7 +86,7 @@ struct RayPayload {
 };
 
 struct ShaderSource {
-  int type = 0;
+  ShaderType type = kVertexShader;
   uint32_t targets = 0;
   std::string file_name;  // the Shader XML's own path for inline code
   std::string code;

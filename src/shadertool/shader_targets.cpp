@@ -91,13 +91,15 @@ const char *TargetLevelName(uint32_t level) {
   return "";
 }
 
-int ShaderTypeFromName(std::string_view name) {
+std::optional<ShaderType> ShaderTypeFromName(std::string_view name) {
   for (int i = 0; i < kShaderTypeCount; ++i)
-    if (name == kShaderTypeNames[i]) return i;
-  return -1;
+    if (name == kShaderTypeNames[i]) return ShaderType(i);
+  return std::nullopt;
 }
 
-const char *ShaderTypeName(int type) { return type >= 0 && type < kShaderTypeCount ? kShaderTypeNames[type] : ""; }
+const char *ShaderTypeName(ShaderType type) {
+  return type >= 0 && type < kShaderTypeCount ? kShaderTypeNames[type] : "";
+}
 
 TargetFeatures FeaturesOf(uint32_t target) {
   switch (target) {

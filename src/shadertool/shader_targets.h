@@ -2,6 +2,7 @@
 // shader types and what each target can express.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ShaderTool {
@@ -37,9 +38,9 @@ uint32_t ParseTargetList(std::string_view list);
 uint32_t TargetLevelValue(std::string_view name);  // "NONE" and unknown words: 0
 const char *TargetLevelName(uint32_t level);       // "" unless one level bit
 
-int ShaderTypeFromName(std::string_view name);  // -1 when unknown
-const char *ShaderTypeName(int type);           // "" when out of range
-inline bool IsRayTracingType(int type) { return type >= kRayClosestHitShader && type <= kRayMissShader; }
+std::optional<ShaderType> ShaderTypeFromName(std::string_view name);  // none when unknown
+const char *ShaderTypeName(ShaderType type);                          // "" when out of range
+inline bool IsRayTracingType(ShaderType type) { return type >= kRayClosestHitShader && type <= kRayMissShader; }
 
 struct TargetFeatures {
   bool buffers;

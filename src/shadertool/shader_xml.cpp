@@ -17,21 +17,16 @@ namespace {
 constexpr int kMaxVertexInputs = 9;
 constexpr int kMaxPixelTextures = 8;
 
-// Where the data manager's own reports go while a Shader XML is read.
-TranslationLog *g_report_log = nullptr;
-void ForwardReport(const char *text) {
-  if (g_report_log) g_report_log->Error(text);
-}
-
-// Loads a database text, with the data manager's reports in the log.
+// Loads a database text, with the data manager's reports made during this
+// load, on this thread, in the log.
 bool LoadText(DMDatabase *database, const std::string &text, TranslationLog &log) {
-  TranslationLog *previous = g_report_log;
   const int errors = log.ErrorCount();
-  g_report_log = &log;
-  ZTData::SetReportObserver(ForwardReport);
-  const bool loaded = DataManager::LoadDatabaseFromMemory(database, text.data(), text.size());
-  ZTData::SetReportObserver(previous ? ForwardReport : nullptr);
-  g_report_log = previous;
+  bool loaded;
+  {
+    ZTData::ScopedReportSink sink(
+        [](void *context, const char *report) { static_cast<TranslationLog *>(context)->Error(report); }, &log);
+    loaded = DataManager::LoadDatabaseFromMemory(database, text.data(), text.size());
+  }
   if (!loaded && log.ErrorCount() == errors) log.Error("the XML text could not be read.");
   // A text the data manager had to complain about is not used, even when it
   // kept what it could read.
@@ -545,8 +540,8 @@ bool Reader::ReadSources(DMArray *array, const std::string &raw, bool from_file)
     const DMNode *node = DataManager::GetNode(array, i);
     const int number = i + 1;
     const char *type_text = DataManager::GetParameter(node, "type");
-    const int type = ShaderTypeFromName(type_text ? type_text : "");
-    if (type < 0) {
+    const std::optional<ShaderType> type = ShaderTypeFromName(type_text ? type_text : "");
+    if (!type) {
       ok = Fail(Format("shader source %i has invalid type.", number));
       continue;
     }
@@ -557,7 +552,7 @@ bool Reader::ReadSources(DMArray *array, const std::string &raw, bool from_file)
       continue;
     }
     ShaderSource source;
-    source.type = type;
+    source.type = *type;
     source.targets = targets;
     source.file_name = d_.path;
     if (options_.read_code) {
@@ -594,13 +589,13 @@ bool Reader::ReadSources(DMArray *array, const std::string &raw, bool from_file)
         }
         source.code = code.substr(start);
         source.first_line = line;
-      } else if (type != kPixelShader) {
+      } else if (*type != kPixelShader) {
         ok = Fail(Format("shader source %i does not define source code.", number));
         continue;
       }
       source.needs_parsing = !source.code.empty();
     }
-    d_.shader_types |= 1u << type;
+    d_.shader_types |= 1u << *type;
     if (ok) d_.sources.push_back(std::move(source));
   }
   return ok;

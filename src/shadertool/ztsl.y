@@ -1,6 +1,6 @@
 /* The ZTSL grammar. Actions build the syntax tree and hand each construct
    to the semantic analyser as it is reduced. */
-%require "3.2"
+%require "3.6"
 %define api.pure full
 %define api.prefix {ztsl}
 %define api.value.type {ShaderTool::ZtslSemantic}

@@ -4,10 +4,10 @@ command line, and the single-instance rule."""
 import glob
 import os
 import shutil
-import time
 import unittest
 
 from harness import Session, exe, exit_code, write_prog_xml
+from line_reader import LineReader
 
 ZENTA = exe("bin", "zenta.exe")
 FIXTURE = exe("tests", "e2e", "fixtures", "v15_66_9", "prog.dll")
@@ -94,6 +94,8 @@ class Configuration(unittest.TestCase):
                         '</array></root>\n')
             developer = self.run_app(s, folder)
         self.assertEqual(plain.code, 0, plain)
+        # The plain run did start the program; what it lacks is developer mode.
+        self.assertIn("fixture: Init", plain.out, plain)
         self.assertNotIn("Supported resolutions:", plain.out, plain)
         self.assertEqual(developer.code, 0, developer)
         self.assertIn("Supported resolutions: '7680x4320,", developer.out, developer)
@@ -114,10 +116,16 @@ class Configuration(unittest.TestCase):
             folder = self.app(s, application={"fps_limit": "30"})
             first = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS",
                             env={"FIXTURE_FRAMES": "1000000"})
-            time.sleep(4)  # the first instance holds its mutex by now
+            reader = LineReader(first)
+            # The program's Init runs after the instance check, so the first
+            # instance holds its mutex once that line has come.
+            self.assertIsNotNone(reader.wait_for("fixture: Init", timeout=60),
+                                 "".join(line for _, line in reader.lines))
             second = self.run_app(s, folder)
             allowed = self.run_app(s, folder, "NO_POPUPS,ALLOW_MULTIPLE_PROGRAM_INSTANCES", env={"FIXTURE_FRAMES": "3"})
             self.assertIsNone(first.poll(), "the first instance kept running")
+            first.kill()
+            reader.finish(timeout=30)
         self.assertEqual(second.code, 0, second)
         self.assertIn("Other instance detected.", second.out, second)
         self.assertIn("Multiple instances not allowed, terminating...", second.out, second)

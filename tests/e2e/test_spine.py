@@ -3,6 +3,7 @@ import re
 import unittest
 
 from harness import Session, exe
+from line_reader import LineReader
 
 ZENTA = exe("bin", "zenta.exe")
 PROBE = exe("tests", "e2e", "popup_probe.exe")
@@ -37,10 +38,17 @@ class Spine(unittest.TestCase):
 
     def test_shutdown_waits_twelve_seconds_for_a_stuck_thread(self):
         with Session("spine_stuck") as s:
-            run = s.run(PROBE, "stuck", timeout=90)
+            reader = LineReader(s.start(PROBE, "stuck"))
+            run = reader.finish(timeout=90)
             self.assertEqual(run.code, 0, run)
-            self.assertGreaterEqual(run.seconds, 12.0, run)
-            self.assertLess(run.seconds, 40.0, run)
+            # The wait alone, from its first line to the time-out line: Wine's
+            # start-up and the rest of shutdown are not part of it.
+            began = reader.arrival("Waiting for threads to exit... (1 threads)")
+            ended = reader.arrival("Time out: 1 threads left running!")
+            self.assertIsNotNone(began, run)
+            self.assertIsNotNone(ended, run)
+            self.assertGreaterEqual(ended - began, 11.9, run)
+            self.assertLess(ended - began, 15.0, run)
             self.assertIn("[WARNING] Time out: 1 threads left running!", run.out, run)
             self.assertIn("List of threads alive:", run.out, run)
             self.assertRegex(run.out, r"#\d+\. 'Stuck' \(id 2\)", run)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <regex>
 #include <string>
 
 #include "diagnostics/console_state.h"
@@ -149,10 +150,10 @@ TEST_F(LogTest, FileLinesFollowThreadNameAndLevel) {
   const std::string text = FileText();
   EXPECT_EQ(text.rfind("Tallow ZT (API 15.66.06 + core 2342, built ", 0), 0u) << text;
   EXPECT_NE(text.find("\n" + std::string(64, '-') + "\n"), std::string::npos);
-  auto has_line = [&](const std::string &tail) {
-    return text.find("] " + tail + "\n") != std::string::npos || text.find("]> " + tail + "\n") != std::string::npos;
-  };
-  EXPECT_TRUE(has_line("[ERROR] main error")) << text;  // main thread: no tag
+  // The main thread's record has no name: its lines carry no thread tag.
+  const std::regex main_line("\n[0-9]{4}: \\[[0-9]{2}:[0-9]{2}\\.[0-9]{2}\\] \\[ERROR\\] main error\n");
+  EXPECT_TRUE(std::regex_search(text, main_line)) << text;
+  EXPECT_EQ(text.find("]> [ERROR] main error"), std::string::npos) << text;
   EXPECT_NE(text.find("[Loader]> [WARNING] worker warning\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[Loader]> worker info\n"), std::string::npos) << text;
   EXPECT_NE(text.find("] [ERROR] anonymous\n"), std::string::npos) << text;

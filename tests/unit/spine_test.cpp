@@ -163,9 +163,10 @@ TEST_F(SpineTest, ShutdownWaitsForAStuckThreadAndListsIt) {
   release = false;
   StartUp();
   ZTCore::ShutdownWaitSettings() = {5, 4};  // 20 ms instead of the product's 12 s
-  ZTThreading::CreateThread("Stuck", [](void *) {
+  const int stuck = ZTThreading::CreateThread("Stuck", [](void *) {
     while (!release) ZTThreading::SleepMilliseconds(1);
   }, nullptr, 0);
+  ASSERT_GT(stuck, 0);
   ZTCore::RunFrame();
   // Capture the log as Shutdown writes it.
   static std::vector<std::string> lines;
@@ -196,7 +197,8 @@ TEST_F(SpineTest, ShutdownWaitsForAStuckThreadAndListsIt) {
   EXPECT_NE(all.find("[SYSTEM] Waiting for threads to exit... (1 threads)\n"), std::string::npos) << all;
   EXPECT_NE(all.find("[WARNING] Time out: 1 threads left running!\n"), std::string::npos) << all;
   EXPECT_NE(all.find("] List of threads alive:\n"), std::string::npos) << all;
-  EXPECT_NE(all.find(". 'Stuck' (id 2)\n"), std::string::npos) << all;
+  // The number the thread was given, whatever ran before this test.
+  EXPECT_NE(all.find(". 'Stuck' (id " + std::to_string(stuck) + ")\n"), std::string::npos) << all;
   EXPECT_LT(all.find("Time out"), all.find("Shutdown successful. Closing console and logging."));
   EXPECT_EQ(g_calls.back(), "Shutdown");
 }

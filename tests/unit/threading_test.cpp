@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -103,24 +105,37 @@ TEST_F(ThreadingTest, LockEngineIsRefusedOnTheMainThreadAndWaitsForTheFrame) {
   EXPECT_EQ(T::UnlockEngine(), ZT_LOCK_ENGINE_MAIN_THREAD);
   EXPECT_TRUE(T::HasEngineAccess());
 
-  static std::atomic<int> stage{0};
-  static std::atomic<bool> access{false};
-  stage = 0;
+  // The worker signals once LockEngine has let it in, which must not happen
+  // while the frame runs. A worker let in early ends the wait at once; half
+  // a second is far longer than a lock that does not wait would take.
+  static std::mutex mutex;
+  static std::condition_variable let_in;
+  static bool inside = false, access = false;
+  inside = access = false;
   T::LockMutex(T::FrameMutex());  // a frame is running
   T::CreateThread("locker", [](void *) {
-        stage = 1;
         T::LockEngine();
-        access = T::HasEngineAccess();
-        stage = 2;
+        {
+          std::lock_guard<std::mutex> hold(mutex);
+          inside = true;
+          access = T::HasEngineAccess();
+        }
+        let_in.notify_all();
         T::UnlockEngine();
       }, nullptr, 0);
-  while (stage < 1) T::YieldThread();
-  T::SleepMilliseconds(20);
-  EXPECT_EQ(stage, 1) << "the worker must wait for the end of the frame";
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    EXPECT_FALSE(let_in.wait_for(hold, std::chrono::milliseconds(500), [] { return inside; }))
+        << "the worker must wait for the end of the frame";
+  }
   T::UnlockMutex(T::FrameMutex());
+  {
+    std::unique_lock<std::mutex> hold(mutex);
+    EXPECT_TRUE(let_in.wait_for(hold, std::chrono::seconds(30), [] { return inside; }))
+        << "the worker must get in once the frame is over";
+    EXPECT_TRUE(access);
+  }
   WaitForThreads();
-  EXPECT_EQ(stage, 2);
-  EXPECT_TRUE(access);
   EXPECT_EQ(T::WorkerLockCount(), 0);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "diagnostics/settings.h"
 #include "filesystem/log_file.h"
 #include "fs_fixture.h"
@@ -42,8 +44,14 @@ TEST_F(LogFileTest, FileHasTheBannerAndOneLinePerMessage) {
   EXPECT_NE(text.find("[ERROR] first problem\n"), std::string::npos);
   EXPECT_NE(text.find("[SYSTEM] two\n"), std::string::npos);
   EXPECT_NE(text.find("[SYSTEM] lines\n"), std::string::npos);
-  // Each line is written, flushed and closed: nothing stays open.
-  EXPECT_EQ(OpenFileCount(), 0);
+  // Each line is written, flushed and closed: nothing holds the file. So it
+  // can be removed (Windows refuses while a handle is open), and the next
+  // line lands in a new file rather than in a handle to the removed one.
+  ASSERT_EQ(std::remove(Native(logs + "My-Game.log").c_str()), 0);
+  ZTLog::Log(2, "after removal");
+  const std::string again = ReadDisk(logs + "My-Game.log");
+  EXPECT_NE(again.find("[ERROR] after removal\n"), std::string::npos) << again;
+  EXPECT_EQ(again.find("first problem"), std::string::npos) << again;
 }
 
 TEST_F(LogFileTest, ASecondRunTruncates) {

@@ -52,6 +52,7 @@ TEST(Preprocessor, SourcesGiveTheirOutputOrError) {
       {"overflowing division wraps", "#define A (0 - 2147483647 - 1) / -1\nA\n", "\n-2147483648\n", false},
       {"errors in dead regions are not reported", "#if 0\n#define _X\n#if 1 / 0\n#endif\n#endif\n", "\n\n\n\n\n", false},
       {"whole words only", "#define TWO 2.0\nx * TWO + TWOFOLD + _TWO + TWO_\n", "\nx * 2.000000 + TWOFOLD + _TWO + TWO_\n", false},
+      {"every use on one long line", "#define V 1\n" + Repeat("V+", 5000) + "V\n", "\n" + Repeat("1+", 5000) + "1\n", false},
       {"a string definition is substituted quoted", "#define S \"a b\"\nS\n", "\n\"a b\"\n", false},
       {"defined", "#define X\n#if defined(X) && !defined(Y)\nyes\n#endif\n", "\n\nyes\n\n", false},
       {"comparisons of ints and floats", "#if 2 >= 1.5 && 3 == 3 && 1 != 2 && -1 < 0\nyes\n#endif\n", "\nyes\n\n", false},
@@ -108,6 +109,14 @@ TEST(Preprocessor, IncludesSpliceWithLineMarkersAndReportTheirOwnPositions) {
     TranslationLog log;
     EXPECT_EQ(run("#include \"common/inc.ztsl\"\nfloat c;\n", log),
               "\n@f \"shaders/common/inc.ztsl\" 1\nfloat a;        \nb\n\n@f \"shaders/main.ztsl\" 2\nfloat c;\n");
+    EXPECT_EQ(log.Text(), "");
+  }
+  {
+    // A definition named like a folder leaves the line markers' file names
+    // alone but still replaces the uses on the lines after them.
+    TranslationLog log;
+    EXPECT_EQ(run("#define shaders 2\n#include \"common/inc.ztsl\"\nshaders + shaders\n", log),
+              "\n\n@f \"shaders/common/inc.ztsl\" 1\nfloat a;        \nb\n\n@f \"shaders/main.ztsl\" 3\n2 + 2\n");
     EXPECT_EQ(log.Text(), "");
   }
   {

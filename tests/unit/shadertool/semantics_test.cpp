@@ -31,7 +31,7 @@ void main()
 
 struct Case {
   const char *family;
-  int type;
+  ShaderType type;
   std::string code;
   std::string log;
 };
@@ -103,6 +103,19 @@ TEST(Semantics, EachFamilyOfChecksGivesItsMessageAtItsPosition) {
        "test.ztsl(1:1) error: 'const' is not allowed in function declarations.\n"},
       {"main overload", kPixelShader, "void main(float x) { }\n" + Pixel(""),
        "test.ztsl(1:1) error: main() must be defined only and can not have overloads.\n"},
+      {"refused main prototype, then called", kPixelShader, "void main();\nvoid f() { main(); }\n",
+       "test.ztsl(1:1) error: main() must be defined only and can not have overloads.\n"
+       "test.ztsl(2:12) error: undeclared function 'main'.\n"
+       "test.ztsl(0:0) error: main() has no definition.\n"},
+      {"refused main with parameters, calling itself", kPixelShader, "void main(float x) { main(); }\n",
+       "test.ztsl(1:1) error: main() must be defined only and can not have overloads.\n"
+       "test.ztsl(1:22) error: undeclared function 'main'.\n"
+       "test.ztsl(0:0) error: main() has no definition.\n"},
+      {"void parameters", kPixelShader,
+       "float f(void x) { return 1.0; }\nvoid g(int a, void) { }\nfloat h(void) { return 2.0; }\n" +
+           Pixel("  float y = h();"),
+       "test.ztsl(1:9) error: invalid type specifier.\n"
+       "test.ztsl(2:15) error: invalid type specifier.\n"},
       {"missing return value", kPixelShader, "float f() { }\nfloat g() { return; }\n" + Pixel(""),
        "test.ztsl(1:1) error: function 'f' must return a value.\n"
        "test.ztsl(2:13) error: function 'g' must return a value.\n"
@@ -224,7 +237,7 @@ TEST(Semantics, CorrectShadersCheckWithoutAnyMessage) {
   const struct {
     const char *name;
     ShaderDescription description;
-    int type;
+    ShaderType type;
     const char *code;
   } shaders[] = {
       {"sprite vertex", SpriteDescription(), kVertexShader, kSpriteVertexShader},

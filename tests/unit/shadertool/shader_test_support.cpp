@@ -40,7 +40,7 @@ ShaderDescription SpriteDescription() {
   return d;
 }
 
-ShaderSource Source(int type, const std::string &code, const std::string &file) {
+ShaderSource Source(ShaderType type, const std::string &code, const std::string &file) {
   ShaderSource source;
   source.type = type;
   source.targets = 511;
@@ -49,7 +49,7 @@ ShaderSource Source(int type, const std::string &code, const std::string &file) 
   return source;
 }
 
-std::string Check(const ShaderDescription &description, int type, const std::string &code, uint32_t target) {
+std::string Check(const ShaderDescription &description, ShaderType type, const std::string &code, uint32_t target) {
   ShaderFrontEnd front_end;
   TranslationLog log;
   front_end.Check(description, Source(type, code), target, FrontEndOptions{}, log);

@@ -23,12 +23,13 @@ class MemoryReader : public ShaderTool::SourceReader {
 // coordinate out; one 2D texture; one pixel output.
 ShaderTool::ShaderDescription SpriteDescription();
 
-ShaderTool::ShaderSource Source(int type, const std::string &code, const std::string &file = "test.ztsl");
+ShaderTool::ShaderSource Source(ShaderTool::ShaderType type, const std::string &code,
+                                const std::string &file = "test.ztsl");
 
 // Preprocesses, parses and checks; returns the translation log (empty when
 // the source is fine).
-std::string Check(const ShaderTool::ShaderDescription &description, int type, const std::string &code,
-                  uint32_t target = 8);
+std::string Check(const ShaderTool::ShaderDescription &description, ShaderTool::ShaderType type,
+                  const std::string &code, uint32_t target = 8);
 
 // Only preprocesses; returns the output, or the log when it failed.
 std::string Preprocess(const std::string &code, uint32_t target = 8, MemoryReader *reader = nullptr,

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "data/report.h"
 #include "shader_test_support.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/shader_xml.h"
@@ -267,6 +270,45 @@ TEST_F(ShaderXml, FilesDefinitionIncludesAndInlineLineNumbers) {
   EXPECT_EQ(missing.Text(), "Error: file does not exist.\nFailed to read the Shader XML\n");
 }
 
+std::vector<std::string> g_observed;
+void Observe(const char *text) { g_observed.push_back(text); }
+
+TEST_F(ShaderXml, DataReportsGoOnlyToTheReadThatCausedThem) {
+  // A text the XML reader refuses: its report lands in this read's log.
+  const std::string broken = "<?xml version=\"1.0\"?>\n<root><array id=\"info\"></root>\n";
+  EXPECT_NE(Read(broken).find("Error: DataManager: in 'FromMem'"), std::string::npos) << Read(broken);
+
+  // Someone else's observer stays in place through a read and sees its report.
+  g_observed.clear();
+  ZTData::SetReportObserver(Observe);
+  Read(broken);
+  ZTData::Report("after the read");
+  ZTData::SetReportObserver(nullptr);
+  ASSERT_EQ(g_observed.size(), 2u);
+  EXPECT_EQ(g_observed.back(), "after the read");
+
+  // A report made on another thread while a read's sink is open stays out
+  // of that read; sinks nest and the outer one is back after the inner.
+  std::vector<std::string> outer, inner;
+  auto collect = [](void *context, const char *text) { static_cast<std::vector<std::string> *>(context)->push_back(text); };
+  {
+    ZTData::ScopedReportSink outer_sink(collect, &outer);
+    std::thread([] { ZTData::Report("from a worker"); }).join();
+    {
+      ZTData::ScopedReportSink inner_sink(collect, &inner);
+      ZTData::Report("inner");
+    }
+    ZTData::Report("outer");
+    // A clean Shader XML read on this thread keeps its own log clean and
+    // leaves the surrounding sink in place.
+    EXPECT_EQ(Read(Xml(kSprite)), "");
+    ZTData::Report("outer again");
+  }
+  ZTData::Report("no sink");
+  EXPECT_EQ(inner, std::vector<std::string>{"inner"});
+  EXPECT_EQ(outer, (std::vector<std::string>{"outer", "outer again"}));
+}
+
 TEST(ShaderTargets, TargetLists) {
   const struct {
     const char *list;
@@ -279,7 +321,7 @@ TEST(ShaderTargets, TargetLists) {
   for (const auto &c : cases) EXPECT_EQ(ParseTargetList(c.list), c.bits) << c.list;
   EXPECT_EQ(TargetLevelValue("HLSL12_XBOX_SX"), 16u);
   EXPECT_EQ(TargetLevelValue("NONE"), 0u);
-  EXPECT_STREQ(ShaderTypeName(ShaderTypeFromName("rmiss")), "rmiss");
+  EXPECT_STREQ(ShaderTypeName(*ShaderTypeFromName("rmiss")), "rmiss");
   EXPECT_TRUE(FeaturesOf(kTargetSPIRV).ray_tracing);
   EXPECT_FALSE(FeaturesOf(kTargetGLSL21).multiple_pixel_outputs);
 }

@@ -11,7 +11,7 @@ namespace ZTShaderTest {
 
 struct TestShader {
   const char *name;
-  int type;
+  ShaderTool::ShaderType type;
   std::string code;
 };
 
