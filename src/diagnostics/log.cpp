@@ -228,17 +228,20 @@ std::string LogFileName(int year, int month, int day, int hour, int minute) {
   for (char &c : id)
     if (c == ' ') c = '-';
   const char *scheme = ZTDiagnostics::FeatureEnabled("LOGS_IN_WORKING_DIR") ? "res" : "logs";
-  char name[512];
-  if (!settings.developer_mode || ZTDiagnostics::FeatureEnabled("FIXED_LOGNAME")) {
-    snprintf(name, sizeof name, "%s://%s.log", scheme, id.c_str());
-    return name;
-  }
-  snprintf(name, sizeof name, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d.log", scheme, id.c_str(), year, month, day, hour,
-           minute);
+  char stem[512];
+  const bool fixed = !settings.developer_mode || ZTDiagnostics::FeatureEnabled("FIXED_LOGNAME");
+  if (fixed)
+    snprintf(stem, sizeof stem, "%s://%s", scheme, id.c_str());
+  else
+    snprintf(stem, sizeof stem, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d", scheme, id.c_str(), year, month, day, hour,
+             minute);
+  std::string name = std::string(stem) + ".log";
+  // A fixed name is reused run after run, unless another instance is writing
+  // it right now; a dated name is never overwritten.
+  if (fixed && !settings.other_instance_running) return name;
   if (!g_log.sink || !g_log.sink->Exists(name)) return name;
   for (int suffix = 1; suffix <= 99; ++suffix) {
-    snprintf(name, sizeof name, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d-%d.log", scheme, id.c_str(), year, month, day,
-             hour, minute, suffix);
+    name = std::string(stem) + "-" + std::to_string(suffix) + ".log";
     if (!g_log.sink->Exists(name)) break;
   }
   return name;  // all taken: the one with suffix 99 is reused
