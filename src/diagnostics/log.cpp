@@ -12,6 +12,7 @@
 #include "diagnostics/settings.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
+#include "zenta.h"
 
 namespace ZTDiagnostics {
 Settings g_settings;
@@ -27,6 +28,8 @@ ConsoleState &Console() {
 
 namespace ZTLog {
 namespace {
+
+constexpr int kCoreBuild = 2342;  // the engine build the banner names beside the interface version
 
 using ZTDiagnostics::GetSettings;
 
@@ -272,8 +275,8 @@ void OpenLog() {
     } else {
       std::string path = LogFileName(t.year, t.month, t.day, t.hour, t.minute);
       char banner[256];
-      snprintf(banner, sizeof banner, "Tallow ZT (API %.2d.%.2d.%.2d + core %.4d, built %s %s)\n", 15, 66, 6, 2342,
-               __DATE__, __TIME__);
+      snprintf(banner, sizeof banner, "Tallow ZT (API %.2d.%.2d.%.2d + core %.4d, built %s %s)\n", ZT_VERSION_MAJOR,
+               ZT_VERSION_MINOR, ZT_VERSION_PATCH, kCoreBuild, __DATE__, __TIME__);
       std::string text = banner;
       text += std::string(64, '-') + "\n";
       if (!g_log.sink->Create(path, text)) return;  // no log for this run
