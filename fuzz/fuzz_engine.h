@@ -4,6 +4,6 @@
 #include "main/minimal_engine.h"
 
 inline void StartFuzzEngine() {
-  static bool started = (ZTCore::StartMinimalEngine({.verbose_level = 2}), true);
+  static bool started = (ZTCore::StartMinimalEngine(2), true);
   (void)started;
 }

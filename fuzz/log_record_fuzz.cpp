@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // Every level recorded, developer chatter included.
-  static bool started = (ZTCore::StartMinimalEngine({.verbose_level = 0, .developer_mode = true}), true);
+  static bool started = (ZTCore::StartMinimalEngine(0, true), true);
   (void)started;
   if (size == 0) return 0;
   const int level = int(int8_t(data[0]));

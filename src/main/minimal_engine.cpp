@@ -10,15 +10,15 @@
 
 namespace ZTCore {
 
-void StartMinimalEngine(const MinimalEngineOptions &options) {
+void StartMinimalEngine(int verbose_level, bool developer_mode, const std::string &features) {
   ZTThreading::MarkMainThread();
   ZTThreading::CreateEngineLocks();
   ZTThreading::CreateFrameMutex();
   ResetConfig();
-  Config().command_features = options.features;
+  Config().command_features = features;
   auto &settings = ZTDiagnostics::GetSettings();
-  settings.developer_mode = options.developer_mode;
-  settings.verbose_level = options.verbose_level;
+  settings.developer_mode = developer_mode;
+  settings.verbose_level = verbose_level;
   settings.file_logging = false;
   ZTLog::SetFileSink(nullptr);
   ZTLog::SetEchoToStdout(false);

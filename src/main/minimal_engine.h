@@ -2,7 +2,7 @@
 // fuzz targets, benchmarks and the command-line tools start it instead of the
 // whole start-up.
 //
-//   ZTCore::StartMinimalEngine({.verbose_level = 3});
+//   ZTCore::StartMinimalEngine(3);  // the log records level 3 and up
 //   ... use the data manager, the shader tool, the file systems ...
 //   ZTCore::StopMinimalEngine();  // optional for a process that just exits
 //
@@ -15,13 +15,9 @@
 
 namespace ZTCore {
 
-struct MinimalEngineOptions {
-  int verbose_level = 2;  // the lowest level the log records
-  bool developer_mode = false;
-  std::string features;  // as if given with --features
-};
-
-void StartMinimalEngine(const MinimalEngineOptions &options = {});
+// verbose_level: the lowest level the log records; features: as if given
+// with --features.
+void StartMinimalEngine(int verbose_level = 2, bool developer_mode = false, const std::string &features = "");
 void StopMinimalEngine();
 
 }  // namespace ZTCore

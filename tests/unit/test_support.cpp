@@ -23,7 +23,7 @@ void ScriptedBoxes::Install() {
 
 void EngineFixture::Start(bool developer_mode, int verbose_level, const std::string &features) {
   ScriptedBoxes::Install();
-  ZTCore::StartMinimalEngine({.verbose_level = verbose_level, .developer_mode = developer_mode, .features = features});
+  ZTCore::StartMinimalEngine(verbose_level, developer_mode, features);
 }
 
 void EngineFixture::Stop() {

@@ -61,7 +61,7 @@ int main(int argc, char **argv) {
     }
   }
   // The data manager reports through the log.
-  ZTCore::StartMinimalEngine({.verbose_level = 3});
+  ZTCore::StartMinimalEngine(3);
 
   TranslationLog log;
   ShaderDescription description;
