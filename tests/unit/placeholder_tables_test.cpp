@@ -49,7 +49,7 @@ TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
   Call<void>(zt->graphics, 140);  // the last graphics slot exists
   const auto texts = HistoryTexts();
   int graphics_notices = 0;
-  for (const std::string &text : texts) graphics_notices += text == "Graphics: not available yet.";
+  for (const std::string &text : texts) graphics_notices += text == "[SYSTEM] Graphics: not available yet.";
   EXPECT_EQ(graphics_notices, 1);  // said once, however often asked
 }
 
