@@ -22,13 +22,12 @@ struct Table {
 constexpr Table kTables[] = {
     // unlock, set progress, can show list, show list, forward, result
     {"Achievements service", "iiivii"},
-    // GetPlayingSound .. StopMusic
     {"Audio",
-     "pppp"        // 0-3 GetPlayingSound, GetMusic, GetSound, GetSoundWithCacheMode
-     "viip"        // 4-7 AddSoundReferences, IsSoundLoaded, IsPlaying, LoadSound
-     "viiv"        // 8-11 PlayMusic, PlaySound, PlaySoundDelayed, ReleaseSound
-     "vvvvvvvvv"   // 12-20 SetPitch .. SlideMusicVolume
-     "ivvv"},      // 21-24 SoundExists, StopSound, StopSoundWithFade, StopMusic
+     "pppp"       // 0-3 GetPlayingSound, GetMusic, GetSound, GetSoundWithCacheMode
+     "viip"       // 4-7 AddSoundReferences, IsSoundLoaded, IsPlaying, LoadSound
+     "viiv"       // 8-11 PlayMusic, PlaySound, PlaySoundDelayed, ReleaseSound
+     "vvvvvvvvv"  // 12-20 SetPitch .. SlideMusicVolume
+     "ivvv"},     // 21-24 SoundExists, StopSound, StopSoundWithFade, StopMusic
     // availability and three forwards
     {"Cloud storage service", "iiii"},
     {"Graphics",
