@@ -3,6 +3,7 @@
 #
 # A game must start on a clean machine: the C++ runtime, zlib and every image,
 # sound and font library are linked in, so only system DLLs may be imported.
+cmake_minimum_required(VERSION 3.25)
 set(system_dlls
   kernel32 user32 gdi32 advapi32 shell32 shlwapi ole32 oleaut32 comdlg32 comctl32 winmm bcrypt ws2_32
   opengl32 msvcrt dbghelp version imm32 dwmapi setupapi hid xinput1_4 dsound)
