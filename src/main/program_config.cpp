@@ -49,6 +49,13 @@ void ConfigPopup(int level, const char *format, ...) {
 
 const char *Get(const DMNode *node, const char *name) { return node ? DataManager::GetParameter(node, name) : nullptr; }
 
+// Package conditions see the size the program runs at: the configured
+// record merged with the program's own, once the library is loaded.
+const zt_program_t &MergedRecord() {
+  const zt_program_t *program = State().program;
+  return program ? *program : Config().record;
+}
+
 void CopyField(char *field, size_t size, const char *value) {
   if (!value) return;
   // Longer values are cut to the field's width.
@@ -348,15 +355,6 @@ std::vector<std::string> PackageNames(const std::string &list, int width, int he
   }
   return names;
 }
-
-namespace {
-// Package conditions see the size the program runs at: the configured
-// record merged with the program's own, once the library is loaded.
-const zt_program_t &MergedRecord() {
-  const zt_program_t *program = State().program;
-  return program ? *program : Config().record;
-}
-}  // namespace
 
 void AddPackages(const std::string &list, bool flag) {
   const zt_program_t &r = MergedRecord();
