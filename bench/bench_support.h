@@ -1,22 +1,6 @@
 #pragma once
-#include "diagnostics/log.h"
-#include "diagnostics/settings.h"
-#include "main/config.h"
-#include "threading/named_mutex.h"
-#include "threading/thread_registry.h"
+#include "main/minimal_engine.h"
 
-// Engine locks and an open in-memory log, as during a run.
-inline void StartBenchEngine(int verbose_level) {
-  static bool started = false;
-  if (!started) {
-    ZTThreading::MarkMainThread();
-    ZTThreading::CreateEngineLocks();
-    ZTCore::ResetConfig();
-    started = true;
-  }
-  auto &settings = ZTDiagnostics::GetSettings();
-  settings.file_logging = false;
-  settings.verbose_level = verbose_level;
-  ZTLog::SetEchoToStdout(false);
-  if (!ZTLog::IsOpen()) ZTLog::OpenLog();
-}
+// The minimal engine with an open in-memory log recording from
+// `verbose_level` up, as during a run.
+inline void StartBenchEngine(int verbose_level) { ZTCore::StartMinimalEngine(verbose_level); }

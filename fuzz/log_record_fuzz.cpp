@@ -5,23 +5,11 @@
 #include <string>
 
 #include "diagnostics/log.h"
-#include "diagnostics/settings.h"
-#include "main/config.h"
-#include "threading/named_mutex.h"
-#include "threading/thread_registry.h"
+#include "main/minimal_engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  static bool started = [] {
-    ZTThreading::MarkMainThread();
-    ZTThreading::CreateEngineLocks();
-    ZTCore::ResetConfig();
-    auto &settings = ZTDiagnostics::GetSettings();
-    settings.file_logging = false;
-    settings.verbose_level = 0;
-    settings.developer_mode = true;
-    ZTLog::OpenLog();
-    return true;
-  }();
+  // Every level recorded, developer chatter included.
+  static bool started = (ZTCore::StartMinimalEngine(0, true), true);
   (void)started;
   if (size == 0) return 0;
   const int level = int(int8_t(data[0]));

@@ -12,6 +12,7 @@
 #include "diagnostics/settings.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
+#include "zenta.h"
 
 namespace ZTDiagnostics {
 Settings g_settings;
@@ -27,6 +28,8 @@ ConsoleState &Console() {
 
 namespace ZTLog {
 namespace {
+
+constexpr int kCoreBuild = 2342;  // the engine build the banner names beside the interface version
 
 using ZTDiagnostics::GetSettings;
 
@@ -228,17 +231,20 @@ std::string LogFileName(int year, int month, int day, int hour, int minute) {
   for (char &c : id)
     if (c == ' ') c = '-';
   const char *scheme = ZTDiagnostics::FeatureEnabled("LOGS_IN_WORKING_DIR") ? "res" : "logs";
-  char name[512];
-  if (!settings.developer_mode || ZTDiagnostics::FeatureEnabled("FIXED_LOGNAME")) {
-    snprintf(name, sizeof name, "%s://%s.log", scheme, id.c_str());
-    return name;
-  }
-  snprintf(name, sizeof name, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d.log", scheme, id.c_str(), year, month, day, hour,
-           minute);
+  char stem[512];
+  const bool fixed = !settings.developer_mode || ZTDiagnostics::FeatureEnabled("FIXED_LOGNAME");
+  if (fixed)
+    snprintf(stem, sizeof stem, "%s://%s", scheme, id.c_str());
+  else
+    snprintf(stem, sizeof stem, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d", scheme, id.c_str(), year, month, day, hour,
+             minute);
+  std::string name = std::string(stem) + ".log";
+  // A fixed name is reused run after run, unless another instance is writing
+  // it right now; a dated name is never overwritten.
+  if (fixed && !settings.other_instance_running) return name;
   if (!g_log.sink || !g_log.sink->Exists(name)) return name;
   for (int suffix = 1; suffix <= 99; ++suffix) {
-    snprintf(name, sizeof name, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d-%d.log", scheme, id.c_str(), year, month, day,
-             hour, minute, suffix);
+    name = std::string(stem) + "-" + std::to_string(suffix) + ".log";
     if (!g_log.sink->Exists(name)) break;
   }
   return name;  // all taken: the one with suffix 99 is reused
@@ -269,8 +275,8 @@ void OpenLog() {
     } else {
       std::string path = LogFileName(t.year, t.month, t.day, t.hour, t.minute);
       char banner[256];
-      snprintf(banner, sizeof banner, "Tallow ZT (API %.2d.%.2d.%.2d + core %.4d, built %s %s)\n", 15, 66, 6, 2342,
-               __DATE__, __TIME__);
+      snprintf(banner, sizeof banner, "Tallow ZT (API %.2d.%.2d.%.2d + core %.4d, built %s %s)\n", ZT_VERSION_MAJOR,
+               ZT_VERSION_MINOR, ZT_VERSION_PATCH, kCoreBuild, __DATE__, __TIME__);
       std::string text = banner;
       text += std::string(64, '-') + "\n";
       if (!g_log.sink->Create(path, text)) return;  // no log for this run

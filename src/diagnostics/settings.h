@@ -13,6 +13,7 @@ struct Settings {
   int verbose_level = 2;      // minimum level recorded ("ERROR")
   std::string console_toggle_key = "\xC2\xA7";  // the section sign
   std::string program_id;     // names the log file
+  bool other_instance_running = false;  // its log file is in use: ours takes the next free name
   std::string title;          // popup captions
   bool windowed = true;
   void *window = nullptr;     // the engine window, owner of modal popups

@@ -24,13 +24,32 @@ int ApiMountFileSystem(const char *name, int flag) { return MountFileSystem(name
 int ApiOpenPath(const char *path) { return OpenPath(path); }
 int ApiSearchPathExists(const char *path) { return SearchPathExists(path); }
 
+// Slots by name: the compiler checks their order against the header.
 const zt_file_system_api_t kTable = {
-    ApiAddSearchPath,      CloseFile,         ApiCreateDirectory,     ApiDeleteDirectory,
-    ApiDeleteFile,         ApiFindFileInstances, ApiFindFiles,        ApiFileExists,
-    ApiFlushFile,          ApiGetFileInfo,    GetFilePosition,        ApiGetSearchPaths,
-    ApiIsPathValid,        ApiIsFileSystemMounted, ApiMountFileSystem, OpenFile,
-    ApiOpenPath,           ReadFile,          RemoveSearchPath,       ApiSearchPathExists,
-    SeekFile,              ShowNativeFileSelectDialog, UnmountFileSystem, WriteFile,
+    .AddSearchPath = ApiAddSearchPath,
+    .CloseFile = CloseFile,
+    .CreateDirectory = ApiCreateDirectory,
+    .DeleteDirectory = ApiDeleteDirectory,
+    .DeleteFile = ApiDeleteFile,
+    .FindFileInstances = ApiFindFileInstances,
+    .FindFiles = ApiFindFiles,
+    .FileExists = ApiFileExists,
+    .FlushFile = ApiFlushFile,
+    .GetFileInfo = ApiGetFileInfo,
+    .GetFilePosition = GetFilePosition,
+    .GetSearchPaths = ApiGetSearchPaths,
+    .IsPathValid = ApiIsPathValid,
+    .IsFileSystemMounted = ApiIsFileSystemMounted,
+    .MountFileSystem = ApiMountFileSystem,
+    .OpenFile = OpenFile,
+    .OpenPath = ApiOpenPath,
+    .ReadFile = ReadFile,
+    .RemoveSearchPath = RemoveSearchPath,
+    .SearchPathExists = ApiSearchPathExists,
+    .SeekFile = SeekFile,
+    .ShowNativeFileSelectDialog = ShowNativeFileSelectDialog,
+    .UnmountFileSystem = UnmountFileSystem,
+    .WriteFile = WriteFile,
 };
 
 }  // namespace

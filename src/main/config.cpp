@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "diagnostics/settings.h"
-#include "main/services.h"
 
 namespace ZTCore {
 
@@ -78,12 +77,6 @@ void ParseCommandLine(const std::string &command_line) {
       c.frame_count_limit = atoi(words[++i].c_str());
     }
   }
-}
-
-const char *RootVariantParameter(const char *name) {
-  (void)name;
-  ZTServices::NotYet("Program configuration (prog.xml, developer.xml)");
-  return nullptr;
 }
 
 }  // namespace ZTCore

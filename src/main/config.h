@@ -47,8 +47,4 @@ bool IsFeatureEnabled(const char *name);
 // are left to the platform calls that ask for them.
 void ParseCommandLine(const std::string &command_line);
 
-// A prog.xml parameter of the current variant, else of APPLICATION; null
-// when there is none.
-const char *RootVariantParameter(const char *name);
-
 }  // namespace ZTCore

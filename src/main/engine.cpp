@@ -12,6 +12,7 @@
 #include "main/event_queue.h"
 #include "main/platform.h"
 #include "main/platform_calls.h"
+#include "main/program_config.h"
 #include "main/program_library.h"
 #include "main/root_table.h"
 #include "main/services.h"
@@ -242,8 +243,14 @@ bool PreInitialize() {
   ValidateProgramRecord(config.record);
   config.developer_folder = DeveloperFolderName(config.record.developer_name);
   config.program_folder = ProgramFolderName(config.record.user_dir_name);
-  if (file_systems != Status::NotAvailable) ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
+  // Without every base folder the user folders would land at the drive root.
+  if (file_systems == Status::Ok) ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
+  config.record.multi_pointer = IsFeatureEnabled("MULTITOUCH") || IsFeatureEnabled("MULTIMOUSE");
+  config.record.no_sound = IsFeatureEnabled("NO_SOUND");
   settings.program_id = config.record.id;
+  // The instance check comes after the log opens: a running instance's log
+  // must not be truncated by the one about to be turned away.
+  settings.other_instance_running = config.record.id[0] && ZTPlatform::InstanceMutexExists(config.record.id);
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
   // Without a renderer nothing waits for the display, so the frame rate
@@ -290,6 +297,7 @@ bool Initialize() {
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
   state.core_initialised = true;
   ZTFileSystem::SetEngineInitialised(true);
+  ValidateProgramDatabase();  // developer mode only; the log is open by now
   return true;
 }
 

@@ -18,5 +18,7 @@ bool HasStandardOutput();
 // another process holds it.
 void *OpenInstanceMutex(const char *name, bool &existed);
 void CloseInstanceMutex(void *mutex);
+// Whether another process holds that mutex, without creating it.
+bool InstanceMutexExists(const char *name);
 
 }  // namespace ZTPlatform

@@ -10,6 +10,7 @@
 #include "diagnostics/popup.h"
 #include "main/config.h"
 #include "main/engine.h"
+#include "main/program_config.h"
 #include "main/services.h"
 
 namespace ZTCore {
@@ -111,7 +112,7 @@ const char *CallPlatform(const char *name, const char *argument, ...) {
     return nullptr;
   }
   if (Is(name, "ProgramInfo")) return ProgramInfoCall(argument);
-  if (Is(name, "GetProductValue")) return RootVariantParameter(argument);
+  if (Is(name, "GetProductValue")) return VariantParameter(argument);
   if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
   if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
     struct tm t = LocalNow();

@@ -24,5 +24,6 @@ void *OpenInstanceMutex(const char *, bool &existed) {
   return nullptr;
 }
 void CloseInstanceMutex(void *) {}
+bool InstanceMutexExists(const char *) { return false; }
 
 }  // namespace ZTPlatform

@@ -69,4 +69,13 @@ void CloseInstanceMutex(void *mutex) {
   if (mutex) CloseHandle(static_cast<HANDLE>(mutex));
 }
 
+bool InstanceMutexExists(const char *name) {
+  wchar_t wide[256];
+  if (!MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 256)) return false;
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, wide);
+  if (!mutex) return false;
+  CloseHandle(mutex);
+  return true;
+}
+
 }  // namespace ZTPlatform

@@ -49,6 +49,13 @@ void ConfigPopup(int level, const char *format, ...) {
 
 const char *Get(const DMNode *node, const char *name) { return node ? DataManager::GetParameter(node, name) : nullptr; }
 
+// Package conditions see the size the program runs at: the configured
+// record merged with the program's own, once the library is loaded.
+const zt_program_t &MergedRecord() {
+  const zt_program_t *program = State().program;
+  return program ? *program : Config().record;
+}
+
 void CopyField(char *field, size_t size, const char *value) {
   if (!value) return;
   // Longer values are cut to the field's width.
@@ -282,11 +289,12 @@ bool ReadProgramConfiguration() {
 }
 
 const char *VariantParameter(const char *name) {
-  if (!name || !g_prog) return nullptr;
+  if (!name) return nullptr;
   if (!g_variant) {
-    ZTPopup::RequestPopup(2, 0,
-                          ("Missing platform variant '" + Config().variant_id + "' in '" + kProgXml + "'.").c_str(),
-                          false);
+    // No variant was selected (prog.xml unread): name the one start-up looks for.
+    const std::string &forced = Config().force_variant;
+    const std::string wanted = forced.empty() ? kPlatformId : forced;
+    ZTPopup::RequestPopup(2, 0, ("Missing platform variant '" + wanted + "' in '" + kProgXml + "'.").c_str(), false);
     return Get(g_application, name);
   }
   if (const char *value = Get(g_variant, name)) return value;
@@ -349,7 +357,7 @@ std::vector<std::string> PackageNames(const std::string &list, int width, int he
 }
 
 void AddPackages(const std::string &list, bool flag) {
-  const zt_program_t &r = Config().record;
+  const zt_program_t &r = MergedRecord();
   for (const std::string &name : PackageNames(list, r.width, r.height)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pak") == 0)
       ZTPopup::RequestPopup(1, 0, ("Adding search path with .pak extension! Remove it from '" + name + "'").c_str(),
@@ -387,10 +395,11 @@ void AddConfiguredPackages() {
   if (!c.music_package.empty()) AddPackages(c.music_package, true);
   AddPackages(c.developer_packages, false);
 
-  for (const std::string &name : PackageNames(c.gfx_packages, c.record.width, c.record.height))
+  const zt_program_t &r = MergedRecord();
+  for (const std::string &name : PackageNames(c.gfx_packages, r.width, r.height))
     if (ZTFileSystem::SearchPathExists(("res://" + name).c_str()))
       ZTFileSystem::RemoveSearchPath(("res://" + name).c_str());
-  const std::string chosen = ChooseGraphicsPackage(c.gfx_packages, c.base_package_height, c.record.height);
+  const std::string chosen = ChooseGraphicsPackage(c.gfx_packages, c.base_package_height, r.height);
   if (chosen.empty()) {
     ZTLog::Log(3, "Using base package as a gfx package");
   } else {

@@ -12,7 +12,9 @@
 #include "main/engine.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
+#include "main/placeholder_tables.h"
 #include "main/platform_calls.h"
+#include "main/program_config.h"
 #include "main/services.h"
 #include "threading/threading_api.h"
 
@@ -77,7 +79,6 @@ zt_point_t GetMousePosition(int) {
   ZTServices::NotYet("Input state");
   return {0, 0};
 }
-const char *GetVariantParameter(const char *name) { return RootVariantParameter(name); }
 void Reserved17() {}
 int ReinitializeWithParameters(const void *) {
   ZTServices::NotYet("Display modes");
@@ -101,86 +102,68 @@ void SetKeyState(int, int) { ZTServices::NotYet("Input state"); }
 void SetMousePosition(int, float, float) { ZTServices::NotYet("Input state"); }
 void Vibrate(int, int) { CallPlatform("IPHONE_Vibration", ""); }
 
-// A service table that is not built yet: every slot logs once and answers 0.
-constexpr int kPlaceholderSlots = 64;
-const char *const kPlaceholderNames[] = {"Achievements service", "Audio",          "Cloud storage service",
-                                         "File system",          "Graphics",       "Reserved table",
-                                         "Leaderboards",         "Notifications service", "Social service",
-                                         "Statistics service",   "User-generated content service"};
-template <int Table>
-intptr_t PlaceholderOperation() {
-  ZTServices::NotYet(kPlaceholderNames[Table]);
-  return 0;
-}
-template <int Table>
-const void *PlaceholderTable() {
-  static void *slots[kPlaceholderSlots];
-  for (void *&slot : slots) slot = reinterpret_cast<void *>(&PlaceholderOperation<Table>);
-  return slots;
-}
-
-zt_api_t BuildTable() {
-  zt_api_t t{};
-  t.RegisterAutocompletion = RegisterAutocompletion;
-  t.CreateBuffer = CreateBuffer;
-  t.Allocate = Allocate;
-  t.CallPlatform = CallPlatform;
-  t.CompressBuffer = CompressBuffer;
-  t.FreeBuffer = FreeBuffer;
-  t.FreeStringList = FreeStringList;
-  t.Free = Free;
-  t.GetLocalDateTime = GetLocalDateTime;
-  t.GetSystemInfoText = GetSystemInfoText;
-  t.TimestampToDateTime = TimestampToDateTime;
-  t.GetAnalogValue = GetAnalogValue;
-  t.GetKeyState = GetKeyState;
-  t.GetMousePosition = GetMousePosition;
-  t.GetPlatformInfo = GetPlatformInfo;
-  t.GetVariantParameter = GetVariantParameter;
-  t.GetRandom64 = GetRandom64;
-  t.reserved_17 = Reserved17;
-  t.GetMilliseconds = GetMilliseconds;
-  t.GetNanoseconds = GetNanoseconds;
-  t.GetTimestamp = GetTimestamp;
-  t.IsCompressedBuffer = IsCompressedBuffer;
-  t.IsDeveloperMode = IsDeveloperMode;
-  t.IsShutdownSignalled = ApiIsShutdownSignalled;
-  t.ShowErrorPopup = ZTPopup::ShowErrorPopup;
-  t.Log = ZTLog::Log;
-  t.Print = ZTLog::Print;
-  t.IsFeatureEnabled = ApiIsFeatureEnabled;
-  t.ReinitializeWithParameters = ReinitializeWithParameters;
-  t.PostEvent = PostEvent;
-  t.HttpRequest = HttpRequest;
-  t.HttpRequestRaw = HttpRequestRaw;
-  t.SetCursor = SetCursor;
-  t.SetAnalogValue = SetAnalogValue;
-  t.SetKeyState = SetKeyState;
-  t.SetMousePosition = SetMousePosition;
-  t.InitEvent = InitEvent;
-  t.SignalShutdown = SignalShutdown;
-  t.DecompressBuffer = DecompressBuffer;
-  t.Vibrate = Vibrate;
-
-  t.achievements = PlaceholderTable<0>();
-  t.audio = PlaceholderTable<1>();
-  t.cloud = PlaceholderTable<2>();
-  t.file_system = ZTFileSystem::FileSystemApi();
-  t.graphics = PlaceholderTable<4>();
-  t.reserved_45 = PlaceholderTable<5>();
-  t.leaderboards = PlaceholderTable<6>();
-  t.notifications = PlaceholderTable<7>();
-  t.social = PlaceholderTable<8>();
-  t.statistics = PlaceholderTable<9>();
-  t.threading = ZTThreading::ThreadingApi();
-  t.ugc = PlaceholderTable<10>();
-  return t;
-}
+using Service = PlaceholderService;
 
 }  // namespace
 
 const zt_api_t *RootTable() {
-  static const zt_api_t table = BuildTable();
+  // Slots by name: the compiler checks their order against the header, so two
+  // slots of one type cannot trade places unnoticed.
+  static const zt_api_t table = {
+      .RegisterAutocompletion = RegisterAutocompletion,
+      .CreateBuffer = CreateBuffer,
+      .Allocate = Allocate,
+      .CallPlatform = CallPlatform,
+      .CompressBuffer = CompressBuffer,
+      .FreeBuffer = FreeBuffer,
+      .FreeStringList = FreeStringList,
+      .Free = Free,
+      .GetLocalDateTime = GetLocalDateTime,
+      .GetSystemInfoText = GetSystemInfoText,
+      .TimestampToDateTime = TimestampToDateTime,
+      .GetAnalogValue = GetAnalogValue,
+      .GetKeyState = GetKeyState,
+      .GetMousePosition = GetMousePosition,
+      .GetPlatformInfo = GetPlatformInfo,
+      .GetVariantParameter = VariantParameter,
+      .GetRandom64 = GetRandom64,
+      .reserved_17 = Reserved17,
+      .GetMilliseconds = GetMilliseconds,
+      .GetNanoseconds = GetNanoseconds,
+      .GetTimestamp = GetTimestamp,
+      .IsCompressedBuffer = IsCompressedBuffer,
+      .IsDeveloperMode = IsDeveloperMode,
+      .IsShutdownSignalled = ApiIsShutdownSignalled,
+      .ShowErrorPopup = ZTPopup::ShowErrorPopup,
+      .Log = ZTLog::Log,
+      .Print = ZTLog::Print,
+      .IsFeatureEnabled = ApiIsFeatureEnabled,
+      .ReinitializeWithParameters = ReinitializeWithParameters,
+      .PostEvent = PostEvent,
+      .HttpRequest = HttpRequest,
+      .HttpRequestRaw = HttpRequestRaw,
+      .SetCursor = SetCursor,
+      .SetAnalogValue = SetAnalogValue,
+      .SetKeyState = SetKeyState,
+      .SetMousePosition = SetMousePosition,
+      .InitEvent = InitEvent,
+      .SignalShutdown = SignalShutdown,
+      .DecompressBuffer = DecompressBuffer,
+      .Vibrate = Vibrate,
+
+      .achievements = PlaceholderTable(Service::Achievements),
+      .audio = PlaceholderTable(Service::Audio),
+      .cloud = PlaceholderTable(Service::Cloud),
+      .file_system = ZTFileSystem::FileSystemApi(),
+      .graphics = PlaceholderTable(Service::Graphics),
+      .reserved_45 = PlaceholderTable(Service::Reserved),
+      .leaderboards = PlaceholderTable(Service::Leaderboards),
+      .notifications = PlaceholderTable(Service::Notifications),
+      .social = PlaceholderTable(Service::Social),
+      .statistics = PlaceholderTable(Service::Statistics),
+      .threading = ZTThreading::ThreadingApi(),
+      .ugc = PlaceholderTable(Service::UserContent),
+  };
   return &table;
 }
 

@@ -62,9 +62,7 @@ Status InitializeFileSystems() {
   return bases ? Status::Ok : Status::Failed;
 }
 Status ReadProgramConfiguration() {
-  if (!ZTCore::ReadProgramConfiguration()) return Status::Failed;
-  ZTCore::ValidateProgramDatabase();  // developer mode only
-  return Status::Ok;
+  return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed;
 }
 void CreateRendererObject() { NotYet("Renderer implementation"); }
 void AddPackages() {

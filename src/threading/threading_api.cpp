@@ -18,10 +18,24 @@ int ApiIsMainThread() { return IsMainThread(); }
 int ApiHasEngineAccess() { return HasEngineAccess(); }
 int ApiTryLockMutex(zt_mutex_t *mutex) { return TryLockMutex(mutex); }
 
+// Slots by name: the compiler checks their order against the header.
 const zt_threading_api_t kThreadingApi = {
-    ApiCreateThread,   CurrentThreadNumber, CreateMutex,   ApiIsMainThread, ApiHasEngineAccess, LockMutex,
-    DestroyMutex,      RunTask,             SleepMilliseconds, SleepNanoseconds, LockEngine,    UnlockEngine,
-    ApiTryLockMutex,   UnlockMutex,         WaitForTasks,  YieldThread,
+    .CreateThread = ApiCreateThread,
+    .GetCurrentThreadNumber = CurrentThreadNumber,
+    .CreateMutex = CreateMutex,
+    .IsMainThread = ApiIsMainThread,
+    .HasEngineAccess = ApiHasEngineAccess,
+    .LockMutex = LockMutex,
+    .DestroyMutex = DestroyMutex,
+    .RunTask = RunTask,
+    .SleepMilliseconds = SleepMilliseconds,
+    .SleepNanoseconds = SleepNanoseconds,
+    .LockEngine = LockEngine,
+    .UnlockEngine = UnlockEngine,
+    .TryLockMutex = ApiTryLockMutex,
+    .UnlockMutex = UnlockMutex,
+    .WaitForTasks = WaitForTasks,
+    .YieldThread = YieldThread,
 };
 
 }  // namespace

@@ -188,6 +188,15 @@ TEST_F(LogTest, FileNameRules) {
   EXPECT_EQ(ZTLog::LogFileName(2026, 3, 4, 5, 6), "logs://My-Game-2026-03-04-05-06-1.log");
   for (int i = 1; i <= 99; ++i) sink.Create("logs://My-Game-2026-03-04-05-06-" + std::to_string(i) + ".log", "");
   EXPECT_EQ(ZTLog::LogFileName(2026, 3, 4, 5, 6), "logs://My-Game-2026-03-04-05-06-99.log");
+  // A fixed name in use by a running instance: the next free one.
+  settings.developer_mode = false;
+  sink.Create("logs://My-Game.log", "");
+  settings.other_instance_running = true;
+  EXPECT_EQ(ZTLog::LogFileName(2026, 3, 4, 5, 6), "logs://My-Game-1.log");
+  sink.Create("logs://My-Game-1.log", "");
+  EXPECT_EQ(ZTLog::LogFileName(2026, 3, 4, 5, 6), "logs://My-Game-2.log");
+  settings.other_instance_running = false;
+  EXPECT_EQ(ZTLog::LogFileName(2026, 3, 4, 5, 6), "logs://My-Game.log");
 }
 
 TEST_F(LogTest, ConsoleOffMeansNoLogAtAll) {

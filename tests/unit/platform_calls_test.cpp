@@ -5,8 +5,11 @@
 #include <string>
 
 #include "diagnostics/settings.h"
+#include "main/config.h"
 #include "main/engine.h"
+#include "main/root_table.h"
 #include "main/platform_calls.h"
+#include "main/program_config.h"
 #include "test_support.h"
 
 namespace {
@@ -62,6 +65,19 @@ TEST_F(PlatformCallsTest, ShowPopupIsALevelZeroPopup) {
   ASSERT_EQ(ScriptedBoxes::shown.size(), 1u);
   EXPECT_EQ(ScriptedBoxes::shown[0].text, "Save?");
   EXPECT_EQ(ScriptedBoxes::shown[0].buttons, 3);
+}
+
+TEST_F(PlatformCallsTest, WithoutAVariantBothLookupsSayWhichIsMissing) {
+  // No prog.xml was read in this process: no variant was selected.
+  ZTCore::Config().force_variant = "";
+  EXPECT_EQ(ZTCore::RootTable()->GetVariantParameter("name"), nullptr);
+  ZTCore::Config().force_variant = "LINUX";
+  EXPECT_EQ(ZTCore::CallPlatform("GetProductValue", "name"), nullptr);
+  ASSERT_EQ(ScriptedBoxes::shown.size(), 2u);
+  EXPECT_EQ(ScriptedBoxes::shown[0].text, "Missing platform variant 'WINDOWS' in 'res://prog.xml'.");
+  EXPECT_EQ(ScriptedBoxes::shown[1].text, "Missing platform variant 'LINUX' in 'res://prog.xml'.");
+  EXPECT_EQ(ZTCore::RootTable()->GetVariantParameter(nullptr), nullptr);
+  EXPECT_EQ(ScriptedBoxes::shown.size(), 2u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
+#include "filesystem/virtual_path.h"
 #include "main/config.h"
 #include "main/engine.h"
 #include "main/event_queue.h"
@@ -208,6 +210,26 @@ TEST_F(SpineTest, FrameLimitFromTheCommandLineEndsTheRun) {
   EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "Draw"), 3);
   EXPECT_EQ(g_calls.back(), "Shutdown");
   EXPECT_TRUE(g_program.quit_requested);
+}
+
+TEST_F(SpineTest, NoApplicationDataFolderLeavesTheUserFoldersUnset) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the shell always answers the application data folder";
+#else
+  // Without a home the base folders do not all come up: the user folders
+  // must not fall back to "/<developer>/<program>" at the root.
+  const std::string home = getenv("HOME") ? getenv("HOME") : "";
+  const std::string data = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  unsetenv("HOME");
+  unsetenv("XDG_DATA_HOME");
+  const bool started = ZTCore::PreInitialize();
+  if (!home.empty()) setenv("HOME", home.c_str(), 1);
+  if (!data.empty()) setenv("XDG_DATA_HOME", data.c_str(), 1);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(ZTFileSystem::BaseDirectory(ZTFileSystem::SCHEME_USER), "");
+  EXPECT_EQ(ZTFileSystem::BaseDirectory(ZTFileSystem::SCHEME_LOGS), "");
+  ZTCore::Shutdown();
+#endif
 }
 
 TEST(ShutdownWait, ProductWaitsTwelveSeconds) {

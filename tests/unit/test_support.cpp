@@ -1,10 +1,6 @@
 #include "test_support.h"
 
-#include "diagnostics/settings.h"
-#include "main/config.h"
-#include "threading/named_mutex.h"
-#include "threading/thread_registry.h"
-#include "threading/threading_api.h"
+#include "main/minimal_engine.h"
 
 namespace ZTTest {
 
@@ -26,29 +22,13 @@ void ScriptedBoxes::Install() {
 }
 
 void EngineFixture::Start(bool developer_mode, int verbose_level, const std::string &features) {
-  ZTThreading::MarkMainThread();
-  ZTThreading::CreateEngineLocks();
-  ZTThreading::CreateFrameMutex();
-  ZTCore::ResetConfig();
-  ZTCore::Config().command_features = features;
-  auto &settings = ZTDiagnostics::GetSettings();
-  settings.developer_mode = developer_mode;
-  settings.verbose_level = verbose_level;
-  settings.file_logging = false;
-  ZTLog::SetFileSink(nullptr);
-  ZTLog::SetEchoToStdout(false);
-  ZTPopup::ResetPopups();
   ScriptedBoxes::Install();
-  ZTLog::OpenLog();
+  ZTCore::StartMinimalEngine(verbose_level, developer_mode, features);
 }
 
 void EngineFixture::Stop() {
-  ZTLog::CloseLog();
-  ZTLog::SetFileSink(nullptr);
-  ZTPopup::ResetPopups();
+  ZTCore::StopMinimalEngine();
   ZTPopup::SetMessageBoxFunction(nullptr);
-  ZTThreading::DestroyFrameMutex();
-  ZTThreading::DestroyEngineLocks();
 }
 
 std::vector<std::string> EngineFixture::HistoryTexts() {

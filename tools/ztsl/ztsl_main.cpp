@@ -11,13 +11,11 @@
 #include <vector>
 
 #include "diagnostics/log.h"
-#include "diagnostics/settings.h"
+#include "main/minimal_engine.h"
 #include "shadertool/front_end.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/shader_xml.h"
 #include "shadertool/translation_log.h"
-#include "threading/named_mutex.h"
-#include "threading/thread_registry.h"
 
 using namespace ShaderTool;
 
@@ -34,17 +32,6 @@ int Usage() {
   return 2;
 }
 
-void StartEngineServices() {
-  // The data manager reports through the log; popups stay quiet.
-  ZTThreading::MarkMainThread();
-  ZTThreading::CreateEngineLocks();
-  auto &settings = ZTDiagnostics::GetSettings();
-  settings.file_logging = false;
-  settings.developer_mode = false;
-  settings.verbose_level = 3;
-  ZTLog::SetEchoToStdout(false);
-  ZTLog::OpenLog();
-}
 
 }  // namespace
 
@@ -73,7 +60,8 @@ int main(int argc, char **argv) {
       return Usage();
     }
   }
-  StartEngineServices();
+  // The data manager reports through the log.
+  ZTCore::StartMinimalEngine(3);
 
   TranslationLog log;
   ShaderDescription description;

@@ -1,0 +1,59 @@
+// Service tables not built yet: the program sees each table's real size and
+// the answer an absent service gives, with the right return type.
+#include "main/placeholder_tables.h"
+
+#include <gtest/gtest.h>
+
+#include "main/root_table.h"
+#include "main/services.h"
+#include "test_support.h"
+
+namespace {
+
+using ZTCore::PlaceholderService;
+
+class PlaceholderTablesTest : public ZTTest::EngineFixture {};
+
+template <typename Result>
+Result Call(const void *table, int slot) {
+  auto slots = static_cast<const void *const *>(table);
+  return reinterpret_cast<Result (*)()>(slots[slot])();
+}
+
+TEST_F(PlaceholderTablesTest, RealSlotCounts) {
+  struct Case {
+    PlaceholderService service;
+    int slots;
+  } cases[] = {
+      {PlaceholderService::Graphics, 141},    {PlaceholderService::Audio, 25},
+      {PlaceholderService::Leaderboards, 16}, {PlaceholderService::Achievements, 6},
+      {PlaceholderService::Cloud, 4},         {PlaceholderService::Notifications, 4},
+      {PlaceholderService::Social, 6},        {PlaceholderService::Statistics, 1},
+      {PlaceholderService::UserContent, 9},
+  };
+  for (const Case &c : cases) EXPECT_EQ(ZTCore::PlaceholderSlotCount(c.service), c.slots) << int(c.service);
+}
+
+TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
+  ZTServices::ResetNotices();
+  const zt_api_t *zt = ZTCore::RootTable();
+  // Float slots answer in the float register: an integer placeholder there
+  // leaves whatever the register held.
+  for (int slot : {34, 40, 61, 64}) EXPECT_EQ(Call<float>(zt->graphics, slot), 0.0f) << "graphics slot " << slot;
+  EXPECT_EQ(Call<void *>(zt->graphics, 35), nullptr);  // GetBitmap
+  EXPECT_EQ(Call<int>(zt->graphics, 44), 2048);        // GetMaxTextureSize without a renderer
+  EXPECT_EQ(Call<int>(zt->graphics, 63), -1);          // FindShaderTexture: not found
+  EXPECT_EQ(Call<void *>(zt->audio, 7), nullptr);      // LoadSound
+  EXPECT_EQ(Call<int>(zt->audio, 9), 0);               // PlaySound: nothing played
+  EXPECT_EQ(Call<int>(zt->leaderboards, 12), -1);      // GetCategoryIndex
+  EXPECT_EQ(Call<int>(zt->leaderboards, 14), 30);
+  EXPECT_EQ(Call<void *>(zt->leaderboards, 15), nullptr);
+  EXPECT_EQ(Call<int>(zt->ugc, 2), 1);
+  Call<void>(zt->graphics, 140);  // the last graphics slot exists
+  const auto texts = HistoryTexts();
+  int graphics_notices = 0;
+  for (const std::string &text : texts) graphics_notices += text == "[SYSTEM] Graphics: not available yet.";
+  EXPECT_EQ(graphics_notices, 1);  // said once, however often asked
+}
+
+}  // namespace
