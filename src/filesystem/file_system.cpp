@@ -105,7 +105,7 @@ bool CreateFileSystems() {
     g_systems[index] = g_native.get();
   g_systems[SCHEME_SAVE] = g_mount.get();
   g_systems[SCHEME_MEM] = g_memory.get();
-  g_systems[SCHEME_HTTP] = nullptr;  // downloads are served elsewhere
+  g_systems[SCHEME_HTTP] = nullptr;  // not served yet: http:// paths open nothing
   g_resource_writing = true;
   g_save_base_created = false;
   return true;
@@ -344,6 +344,23 @@ void SeekFile(zt_file_t *file, int64_t distance, int origin) {
   if (file && file->implementation) static_cast<File *>(file->implementation)->Seek(distance, origin);
 }
 
+SaveResult SaveWholeFile(const char *path, const void *bytes, size_t size) {
+  if (!IsPathValid(path, false, false)) {
+    ReportInvalid("SaveWholeFile", path);
+    return SaveResult::OpenFailed;
+  }
+  int index = SchemeIndexOf(path);
+  std::string native;
+  if (index == SCHEME_RELATIVE) {
+    if (!ResolveRelativePath(path, native, index)) return SaveResult::OpenFailed;
+  } else {
+    native = NativeOf(path, index);
+  }
+  if (ResourceWriteRefused(index)) return SaveResult::OpenFailed;
+  System *system = SystemFor(index);
+  return system ? system->SaveWhole(index, native, bytes, size) : SaveResult::OpenFailed;
+}
+
 std::vector<std::string> OpenFilePaths() {
   MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
   std::vector<std::string> paths;
@@ -508,11 +525,24 @@ void UnmountFileSystem(const char *name, int flag) {
   if (System *system = SystemFor(SCHEME_SAVE)) system->Unmount(flag);
 }
 
+namespace {
+// The shell and the dialog take native paths: a scheme without a folder on
+// the disk (mem://, http://, or one whose base is unknown) would hand them a
+// bare name, which the shell looks up in the working directory and the path.
+bool RefusedWithoutNativeBase(const char *operation, const char *path) {
+  const int index = SchemeIndexOf(path);
+  if (IsNativeScheme(index) && !BaseDirectory(index).empty()) return false;
+  ZTPopup::ShowErrorPopup(1, "File System %s: path '%s' has no folder on the disk.", operation, path);
+  return true;
+}
+}  // namespace
+
 bool OpenPath(const char *path) {
   if (!IsPathValid(path, true, false)) {
     ReportInvalid("OpenPath", path);
     return false;
   }
+  if (RefusedWithoutNativeBase("OpenPath", path)) return false;
   return Native::OpenWithShell(NativeOf(path, SchemeIndexOf(path)));
 }
 
@@ -524,6 +554,7 @@ const char *ShowNativeFileSelectDialog(const char *directory, const char *filter
       ReportInvalid("ShowNativeFileSelectDialog", directory);
       return nullptr;
     }
+    if (RefusedWithoutNativeBase("ShowNativeFileSelectDialog", directory)) return nullptr;
     initial = NativeOf(directory, SchemeIndexOf(directory));
   }
   if (g_before_file_dialog) g_before_file_dialog();

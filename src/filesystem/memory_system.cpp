@@ -47,10 +47,7 @@ uint32_t MemoryFile::Write(const void *buffer, uint32_t bytes) {
 
 void MemoryFile::Seek(int64_t distance, int origin) {
   const int64_t from = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_END ? int64_t(length_) : int64_t(position_);
-  // Overflow-safe: a hostile distance cannot wrap around into the content.
-  int64_t target;
-  if (__builtin_add_overflow(from, distance, &target)) target = distance < 0 ? 0 : int64_t(length_);
-  position_ = size_t(std::clamp<int64_t>(target, 0, int64_t(length_)));
+  position_ = size_t(std::clamp<int64_t>(SaturatingAdd(from, distance), 0, int64_t(length_)));
 }
 
 void MemoryFile::Reopen(OpenMode mode) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "filesystem/atomic_save.h"
 #include "filesystem/native_file.h"
 #include "filesystem/virtual_path.h"
 
@@ -133,6 +134,11 @@ File *NativeSystem::Open(int index, const std::string &path, OpenMode mode) {
 
 bool NativeSystem::Replace(int, const std::string &from, const std::string &to) {
   return Native::ReplaceAtomically(from, to);
+}
+
+SaveResult NativeSystem::SaveWhole(int index, const std::string &path, const void *bytes, size_t size) {
+  if (!HasBase(index)) return SaveResult::OpenFailed;
+  return SaveAtomically(*this, index, path, bytes, size);
 }
 
 }  // namespace ZTFileSystem

@@ -23,6 +23,8 @@ class NativeSystem : public PAKSystem {
   bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
   File *Open(int index, const std::string &path, OpenMode mode) override;
   bool Replace(int index, const std::string &from, const std::string &to) override;
+  // Through a temporary file beside the target (atomic_save.h).
+  SaveResult SaveWhole(int index, const std::string &path, const void *bytes, size_t size) override;
 };
 
 // The product's name for the same system.

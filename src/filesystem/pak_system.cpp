@@ -36,7 +36,8 @@ uint32_t PAKFile::Read(void *buffer, uint32_t bytes) {
 }
 
 void PAKFile::Seek(int64_t distance, int origin) {
-  int64_t target = origin == SEEK_FROM_START ? distance : origin == SEEK_FROM_END ? size + distance : position_ + distance;
+  const int64_t from = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_END ? size : position_;
+  const int64_t target = SaturatingAdd(from, distance);
   position_ = std::clamp<int64_t>(target, 0, size);
 }
 

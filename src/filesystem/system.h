@@ -12,8 +12,18 @@ namespace ZTFileSystem {
 
 enum OpenMode { MODE_APPEND = 0, MODE_READ = 1, MODE_WRITE = 2 };
 enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+enum class SaveResult { Ok, OpenFailed, WriteFailed };
 
 constexpr uint32_t kFileFromArchive = 1u << 2;  // flags bit of a file served by a PAK archive
+
+// a + b, held at the int64_t limits instead of wrapping: where a file position
+// meets a number from a caller or an archive, a huge distance must land at an
+// end, never wrap around into the content.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return sum;
+}
 
 class File {
  public:
@@ -54,6 +64,11 @@ class System {
   // Beyond the table: puts `from` in place of `to` in one step, so a reader
   // sees either the old file or the new one, never a partial one.
   virtual bool Replace(int index, const std::string &from, const std::string &to);
+  // Beyond the table: writes a whole file, as a saved database is written.
+  // The default opens the file for writing and writes it directly, which is
+  // right for systems that keep files in memory until they commit them; a
+  // system over the disk saves through a temporary file (see atomic_save.h).
+  virtual SaveResult SaveWhole(int index, const std::string &path, const void *bytes, size_t size);
 };
 
 }  // namespace ZTFileSystem

@@ -57,6 +57,29 @@ const char *RelativePart(const char *path) {
   return separator ? separator + 3 : path;
 }
 
+bool IsNativeScheme(int index) {
+  switch (index) {
+    case SCHEME_RES: case SCHEME_CACHE: case SCHEME_DOCS: case SCHEME_LOGS: case SCHEME_PROJECT:
+    case SCHEME_SAVE: case SCHEME_USER: case SCHEME_UGC: case SCHEME_RELATIVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsDeviceName(const char *component, size_t length) {
+  // The name before the first dot, without trailing spaces, is what Windows
+  // compares: "NUL", "nul.txt", "Com1 .log" and "aux.tar.gz" all name devices.
+  size_t stem = 0;
+  while (stem < length && component[stem] != '.') ++stem;
+  while (stem > 0 && component[stem - 1] == ' ') --stem;
+  char name[5] = {};
+  if (stem < 3 || stem > 4) return false;
+  for (size_t i = 0; i < stem; ++i) name[i] = Lower(component[i]);
+  if (stem == 3) return !strcmp(name, "nul") || !strcmp(name, "con") || !strcmp(name, "prn") || !strcmp(name, "aux");
+  return (!strncmp(name, "com", 3) || !strncmp(name, "lpt", 3)) && name[3] >= '1' && name[3] <= '9';
+}
+
 bool IsPathCharacter(char c) {
   return c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' || c == '/' || (c >= '0' && c <= '9') || c == '@' ||
          (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
@@ -72,6 +95,14 @@ bool IsPathValid(const char *path, bool scheme_required, bool allow_empty) {
   if (*relative == '/' || strstr(relative, "..") || strstr(relative, "//")) return false;
   for (const char *c = relative; *c; ++c)
     if (!IsPathCharacter(*c)) return false;
+  if (IsNativeScheme(index))
+    for (const char *component = relative; *component;) {
+      const char *end = strchr(component, '/');
+      const size_t length = end ? size_t(end - component) : strlen(component);
+      if (IsDeviceName(component, length)) return false;
+      component += length;
+      if (*component == '/') ++component;
+    }
   return true;
 }
 

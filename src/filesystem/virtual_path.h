@@ -32,6 +32,15 @@ const char *SchemeName(int index);    // "res", ... ; "" outside 0..9
 const char *SchemePrefix(int index);  // "res://", ...
 const char *RelativePart(const char *path);  // after "://", or the whole path
 
+// Schemes whose files are files on the disk (a bare relative path resolves
+// to one through the search paths); mem:// and http:// are not.
+bool IsNativeScheme(int index);
+
+// A Windows device name ("nul", "con", "prn", "aux", "com1".."com9",
+// "lpt1".."lpt9"), in any case, alone or before an extension: such a path
+// component opens the device instead of a file, wherever it stands.
+bool IsDeviceName(const char *component, size_t length);
+
 bool IsPathCharacter(char c);
 bool IsPathValid(const char *path, bool scheme_required, bool allow_empty);
 

@@ -49,7 +49,22 @@ class FileSystem(unittest.TestCase):
             self.assertEqual(len(saves), 1, run)
             with open(saves[0]) as f:
                 self.assertEqual(f.read(), "level=7")
-            self.assertEqual(glob.glob(saves[0] + ".zt-commit"), [])
+            self.assertEqual(glob.glob(saves[0] + ".zt-commit*"), [])
+
+            # The held save was neither appended to nor replaced; nothing
+            # opened where a commit could not succeed or a device answers.
+            self.assertIn("fs: held save append refused", run.out, run)
+            self.assertIn("cannot read '", run.out, run)
+            self.assertIn("fs: save in a missing folder refused", run.out, run)
+            self.assertIn("cannot create files beside '", run.out, run)
+            for device in ("user://nul", "user://CON.txt", "user://aux.log", "user://com1", "user://Lpt9.dat"):
+                self.assertIn("fs: device '%s' refused" % device, run.out, run)
+                self.assertIn("path '%s' is invalid" % device, run.out, run)
+            self.assertIn("fs: shell on mem refused", run.out, run)
+            self.assertIn("fs: dialog on mem refused", run.out, run)
+            self.assertIn("File System OpenPath: path 'mem://notepad.exe' has no folder on the disk.", run.out, run)
+            save_folder = os.path.dirname(saves[0])
+            self.assertEqual(sorted(os.listdir(save_folder)), ["slot1.sav"], run)
             folders = glob.glob(os.path.join(users, "*", "AppData", "Roaming", "Tallow", "*", "logs"))
             self.assertEqual(len(folders), 1, run)
             logs = [os.path.join(folders[0], name) for name in os.listdir(folders[0]) if name.endswith(".log")]

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "filesystem/atomic_save.h"
 #include "fs_fixture.h"
 #include "main/buffers.h"
 
@@ -349,6 +350,39 @@ TEST_F(FileSystemTest, SaveMounting) {
   UnmountFileSystem("save", 0);
   EXPECT_TRUE(MountFileSystem("save", 0));
   UnmountFileSystem("save", 0);
+}
+
+// The shell and the file dialog take native paths: a scheme without a
+// folder on the disk must not hand them a bare name.
+TEST_F(FileSystemTest, ShellAndDialogRefuseSchemesWithoutAFolder) {
+  SetBaseDirectory(SCHEME_UGC, "");
+  for (const char *path : {"mem://notepad.exe", "http://example.org/x", "ugc://game.exe"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(OpenPath(path));
+    EXPECT_TRUE(Reported(std::string("File System OpenPath: path '") + path + "' has no folder on the disk."));
+    EXPECT_EQ(ShowNativeFileSelectDialog(path, "*.txt", 0), nullptr);
+    EXPECT_TRUE(Reported(std::string("File System ShowNativeFileSelectDialog: path '") + path +
+                         "' has no folder on the disk."));
+  }
+  EXPECT_EQ(ReportCount("has no folder on the disk"), 6);
+}
+
+// Whole-file saves: on the disk through a temporary that replaces the
+// target, in memory directly; refused where a write open would be.
+TEST_F(FileSystemTest, WholeFileSavesFollowTheirScheme) {
+  WriteDisk("appdata/Studio/Game/scores.xml", "old");
+  EXPECT_EQ(SaveWholeFile("user://scores.xml", "new scores", 10), SaveResult::Ok);
+  EXPECT_EQ(ReadDisk("appdata/Studio/Game/scores.xml"), "new scores");
+  EXPECT_EQ(SaveWholeFile("mem://scores.xml", "in memory", 9), SaveResult::Ok);
+  EXPECT_EQ(ReadAll("mem://scores.xml"), "in memory");
+  EXPECT_EQ(SaveWholeFile("user://no/such/folder.xml", "x", 1), SaveResult::OpenFailed);
+  EXPECT_EQ(SaveWholeFile("user://nul", "x", 1), SaveResult::OpenFailed);
+  EXPECT_EQ(SaveWholeFile("ugc://x.xml", "x", 1), SaveResult::OpenFailed);  // no folder
+  EXPECT_EQ(SaveWholeFile("http://example.org/x", "x", 1), SaveResult::OpenFailed);
+  AllowResourceWriting(false);
+  EXPECT_EQ(SaveWholeFile("res://x.xml", "x", 1), SaveResult::OpenFailed);
+  for (const auto &entry : std::filesystem::directory_iterator(Native("appdata/Studio/Game")))
+    EXPECT_EQ(entry.path().filename().string().find(kTemporarySuffix), std::string::npos) << entry.path();
 }
 
 TEST_F(FileSystemTest, ResourceDirectorySelection) {
