@@ -16,7 +16,7 @@ class NativeFiles : public FileAccess {
  public:
   bool ReadWholeFile(const char *path, std::string &bytes) override {
     if (!path || !*path) return false;
-    File *file = PlainNativeFiles().Open(0, path, ZTFileSystem::MODE_READ);
+    File *file = PlainNativeFiles().Open(ZTFileSystem::SCHEME_RES, path, ZTFileSystem::MODE_READ);
     if (!file) return false;
     bytes.clear();
     if (file->size > 0) bytes.reserve(size_t(file->size));
@@ -29,7 +29,7 @@ class NativeFiles : public FileAccess {
 
   WriteStatus WriteFileAtomically(const char *path, const void *bytes, size_t size) override {
     if (!path || !*path) return WriteStatus::OpenFailed;
-    switch (ZTFileSystem::SaveAtomically(PlainNativeFiles(), 0, path, bytes, size)) {
+    switch (ZTFileSystem::SaveAtomically(PlainNativeFiles(), ZTFileSystem::SCHEME_RES, path, bytes, size)) {
       case ZTFileSystem::SaveResult::Ok: return WriteStatus::Ok;
       case ZTFileSystem::SaveResult::OpenFailed: return WriteStatus::OpenFailed;
       default: return WriteStatus::WriteFailed;

@@ -14,10 +14,10 @@ std::atomic<size_t> g_fault_after{SIZE_MAX};
 // Plain native files: the index is ignored, the path used as given.
 class PlainSystem : public System {
  public:
-  File *Open(int, const std::string &path, OpenMode mode) override { return Native::OpenFile(path, mode); }
-  bool RemoveFile(int, const std::string &path) override { return Native::RemoveFile(path); }
-  bool Exists(int, const std::string &path) override { return Native::IsRegularFile(path); }
-  bool Replace(int, const std::string &from, const std::string &to) override {
+  File *Open(SchemeIndex, const std::string &path, OpenMode mode) override { return Native::OpenFile(path, mode); }
+  bool RemoveFile(SchemeIndex, const std::string &path) override { return Native::RemoveFile(path); }
+  bool Exists(SchemeIndex, const std::string &path) override { return Native::IsRegularFile(path); }
+  bool Replace(SchemeIndex, const std::string &from, const std::string &to) override {
     return Native::ReplaceAtomically(from, to);
   }
 };
@@ -31,9 +31,10 @@ bool WriteAll(File &file, const void *bytes, size_t size) {
       if (done >= fault) return false;
       step = std::min(step, fault - done);
     }
-    const uint32_t wrote = file.Write(data + done, uint32_t(step));
-    if (wrote == 0) return false;
-    done += wrote;
+    // Files write everything they are given or report a failure (a full
+    // disk) with less.
+    if (file.Write(data + done, uint32_t(step)) != step) return false;
+    done += step;
   }
   return true;
 }
@@ -45,7 +46,7 @@ std::string TemporaryPathBeside(const std::string &path) {
   return path + kTemporarySuffix + std::to_string(Native::ProcessId()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-SaveResult SaveAtomically(System &system, int index, const std::string &path, const void *bytes, size_t size) {
+SaveResult SaveAtomically(System &system, SchemeIndex index, const std::string &path, const void *bytes, size_t size) {
   if (path.empty() || (size > 0 && !bytes)) return SaveResult::OpenFailed;
   const std::string temporary = TemporaryPathBeside(path);
   File *out = system.Open(index, temporary, MODE_WRITE);
@@ -58,7 +59,7 @@ SaveResult SaveAtomically(System &system, int index, const std::string &path, co
   return ok ? SaveResult::Ok : SaveResult::WriteFailed;
 }
 
-bool CanSaveBeside(System &system, int index, const std::string &path) {
+bool CanSaveBeside(System &system, SchemeIndex index, const std::string &path) {
   const std::string probe = TemporaryPathBeside(path);
   File *file = system.Open(index, probe, MODE_WRITE);
   if (!file) return false;
@@ -67,7 +68,7 @@ bool CanSaveBeside(System &system, int index, const std::string &path) {
   return true;
 }
 
-SaveResult System::SaveWhole(int index, const std::string &path, const void *bytes, size_t size) {
+SaveResult System::SaveWhole(SchemeIndex index, const std::string &path, const void *bytes, size_t size) {
   if (size > 0 && !bytes) return SaveResult::OpenFailed;
   File *out = Open(index, path, MODE_WRITE);
   if (!out) return SaveResult::OpenFailed;

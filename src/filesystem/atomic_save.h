@@ -20,12 +20,12 @@ namespace ZTFileSystem {
 // OpenFailed: the temporary could not be created (missing folder, no
 // access); WriteFailed: writing, flushing or replacing failed. On either the
 // target is unchanged and the temporary is gone.
-SaveResult SaveAtomically(System &system, int index, const std::string &path, const void *bytes, size_t size);
+SaveResult SaveAtomically(System &system, SchemeIndex index, const std::string &path, const void *bytes, size_t size);
 
 // Whether a temporary file can be created beside `path` now: one is created
 // and removed again. A later save can still fail (the disk may fill up), but
 // a missing folder or a folder without write access shows here.
-bool CanSaveBeside(System &system, int index, const std::string &path);
+bool CanSaveBeside(System &system, SchemeIndex index, const std::string &path);
 
 // "<path>.zt-commit-<process>-<n>": unique within the machine while the
 // process runs, so concurrent saves of one file never share a temporary.

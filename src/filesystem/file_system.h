@@ -35,8 +35,8 @@ std::string ResourceDirectoryFor(const std::string &executable);
 void SetEngineInitialised(bool initialised);
 void AllowResourceWriting(bool allowed);
 
-System *SystemFor(int index);
-void SetSystem(int index, System *system);  // tests: replaces the scheme's system (not owned)
+System *SystemFor(SchemeIndex index);
+void SetSystem(SchemeIndex index, System *system);  // tests: replaces the scheme's system (not owned)
 
 // Search path manifests are databases of the data manager. The loader opens
 // one (GetDatabase) and answers whether it holds at least one array.
@@ -82,7 +82,7 @@ SaveResult SaveWholeFile(const char *path, const void *bytes, size_t size);
 
 // Resolves a bare relative path through the search paths: the native path
 // and scheme index of the first search path holding it.
-bool ResolveRelativePath(const char *relative, std::string &native, int &index);
+bool ResolveRelativePath(const char *relative, std::string &native, SchemeIndex &index);
 
 std::vector<std::string> OpenFilePaths();  // under "CORE_VARIABLE"
 int OpenFileCount();

@@ -38,13 +38,13 @@ bool MountSystem::Mount(int flag) {
   return true;
 }
 
-bool MountSystem::CreateDir(int index, const std::string &path) { return mounted_ && inner_->CreateDir(index, path); }
-bool MountSystem::CreateBaseDir(int index) { return mounted_ && inner_->CreateBaseDir(index); }
-bool MountSystem::DeleteDir(int index, const std::string &path, bool flag) {
+bool MountSystem::CreateDir(SchemeIndex index, const std::string &path) { return mounted_ && inner_->CreateDir(index, path); }
+bool MountSystem::CreateBaseDir(SchemeIndex index) { return mounted_ && inner_->CreateBaseDir(index); }
+bool MountSystem::DeleteDir(SchemeIndex index, const std::string &path, bool flag) {
   return mounted_ && inner_->DeleteDir(index, path, flag);
 }
 
-bool MountSystem::RemoveFile(int index, const std::string &path) {
+bool MountSystem::RemoveFile(SchemeIndex index, const std::string &path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   auto found = buffered_.find(path);
@@ -57,22 +57,22 @@ bool MountSystem::RemoveFile(int index, const std::string &path) {
   return inner_->RemoveFile(index, path);
 }
 
-bool MountSystem::Exists(int index, const std::string &path) {
+bool MountSystem::Exists(SchemeIndex index, const std::string &path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   return buffered_.count(path) != 0 || inner_->Exists(index, path);
 }
 
-bool MountSystem::FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+bool MountSystem::FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                             const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) {
   return mounted_ && inner_->FindFiles(index, virtual_dir, native_dir, wildcards, flags, results);
 }
 
-bool MountSystem::GetFileInfo(int index, const std::string &path, zt_file_info_t *info) {
+bool MountSystem::GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) {
   return mounted_ && inner_->GetFileInfo(index, path, info);
 }
 
-File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
+File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mode) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return nullptr;
   // A file written since the mount is read back from its buffer: the disk
@@ -141,7 +141,7 @@ bool MountSystem::Close(File *file) {
 // Only a missing file counts as empty: one that exists but cannot be read
 // whole (shared with another writer, no access, a read error part-way, no
 // memory for its content) fails.
-bool MountSystem::LoadExisting(int index, const std::string &path, SaveFile &file) {
+bool MountSystem::LoadExisting(SchemeIndex index, const std::string &path, SaveFile &file) {
   File *existing = inner_->Open(index, path, MODE_READ);
   if (!existing) return !inner_->Exists(index, path);
   const int64_t expected = existing->size;
@@ -153,7 +153,7 @@ bool MountSystem::LoadExisting(int index, const std::string &path, SaveFile &fil
   return ok && total >= expected;
 }
 
-bool MountSystem::Commit(int index, const std::string &path, SaveFile &file) {
+bool MountSystem::Commit(SchemeIndex index, const std::string &path, SaveFile &file) {
   // The opener may be writing from another thread: the content is read
   // under the file's lock, between two of its calls.
   std::lock_guard<std::mutex> lock(file.mutex);

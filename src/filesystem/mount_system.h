@@ -47,25 +47,25 @@ class MountSystem : public System {
   ~MountSystem() override;
 
   bool Close(File *file) override;
-  bool CreateDir(int index, const std::string &path) override;
-  bool CreateBaseDir(int index) override;
-  bool DeleteDir(int index, const std::string &path, bool flag) override;
-  bool RemoveFile(int index, const std::string &path) override;
-  bool Exists(int index, const std::string &path) override;
-  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  bool CreateDir(SchemeIndex index, const std::string &path) override;
+  bool CreateBaseDir(SchemeIndex index) override;
+  bool DeleteDir(SchemeIndex index, const std::string &path, bool flag) override;
+  bool RemoveFile(SchemeIndex index, const std::string &path) override;
+  bool Exists(SchemeIndex index, const std::string &path) override;
+  bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                  const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
-  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
+  bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) override;
   bool IsMounted() override;
   bool Mount(int flag) override;
-  File *Open(int index, const std::string &path, OpenMode mode) override;
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override;
   bool Unmount(int flag) override;
 
   int open_read_files() const { return open_read_files_; }
   size_t buffered_count() const { return buffered_.size(); }
 
  private:
-  bool Commit(int index, const std::string &path, SaveFile &file);
-  bool LoadExisting(int index, const std::string &path, SaveFile &file);
+  bool Commit(SchemeIndex index, const std::string &path, SaveFile &file);
+  bool LoadExisting(SchemeIndex index, const std::string &path, SaveFile &file);
 
   System *inner_;
   // Saves may be written from worker threads: the buffered map and the
@@ -76,7 +76,7 @@ class MountSystem : public System {
   std::set<File *> read_files_;
   struct Buffered {
     std::unique_ptr<SaveFile> file;
-    int index = 7;
+    SchemeIndex index = SCHEME_SAVE;
     bool open = false;
   };
   std::unordered_map<std::string, Buffered, NameHash> buffered_;

@@ -44,6 +44,7 @@ TEST(MemoryFile, CapacityGrowsInWholeSteps) {
   EXPECT_EQ(file.Position(), 300);
   file.Seek(INT64_MIN, SEEK_FROM_END);
   EXPECT_EQ(file.Position(), 0);
+  file.Seek(0, SEEK_FROM_END);
   for (int i = 0; i < 1000; ++i) file.Write("y", 1);
   EXPECT_EQ(file.length(), 1300u);
   EXPECT_EQ(file.capacity() % MemoryFile::kCapacityStep, 0u);
@@ -77,9 +78,9 @@ TEST_F(MemoryMountTest, MemoryFilesHaveOneOpenerAtATime) {
   // The memory system itself reports what it cannot do.
   MemorySystem memory;
   std::vector<std::string> results;
-  EXPECT_FALSE(memory.FindFiles(5, "mem://", "", {"*"}, 0, results));
+  EXPECT_FALSE(memory.FindFiles(SCHEME_MEM, "mem://", "", {"*"}, 0, results));
   EXPECT_TRUE(Reported("File System: FindFiles() is not implemented for files in 'mem://' on MemorySystem."));
-  EXPECT_FALSE(memory.GetFileInfo(5, "a", &info));
+  EXPECT_FALSE(memory.GetFileInfo(SCHEME_MEM, "a", &info));
   EXPECT_TRUE(Reported("File System: GetFileInfo() is not implemented for files in 'mem://' on MemorySystem."));
 }
 
@@ -135,7 +136,7 @@ class FullDiskSystem : public NativeSystem {
    private:
     File *inner_;
   };
-  File *Open(int index, const std::string &path, OpenMode mode) override {
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override {
     File *file = NativeSystem::Open(index, path, mode);
     if (file && mode != MODE_READ && path.find("fail") != std::string::npos) return new ShortFile(file);
     return file;
@@ -197,7 +198,7 @@ class UnreadableSystem : public NativeSystem {
    private:
     File *inner_;
   };
-  File *Open(int index, const std::string &path, OpenMode mode) override {
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override {
     if (mode == MODE_READ && path.find("locked") != std::string::npos) return nullptr;  // sharing violation
     File *file = NativeSystem::Open(index, path, mode);
     if (file && mode == MODE_READ && path.find("broken") != std::string::npos) return new HalfFile(file);
