@@ -101,7 +101,8 @@ bool CreateFileSystems() {
   g_native = std::make_unique<NativeSystem>();
   g_mount = std::make_unique<MountSystem>(g_native.get());
   g_memory = std::make_unique<MemorySystem>();
-  for (SchemeIndex index : {SCHEME_RES, SCHEME_CACHE, SCHEME_DOCS, SCHEME_LOGS, SCHEME_PROJECT, SCHEME_USER, SCHEME_UGC})
+  for (SchemeIndex index :
+       {SCHEME_RES, SCHEME_CACHE, SCHEME_DOCS, SCHEME_LOGS, SCHEME_PROJECT, SCHEME_USER, SCHEME_UGC})
     g_systems[index] = g_native.get();
   g_systems[SCHEME_SAVE] = g_mount.get();
   g_systems[SCHEME_MEM] = g_memory.get();

@@ -80,8 +80,8 @@ bool MemorySystem::Exists(SchemeIndex, const std::string &path) {
   return files_.count(path) != 0;
 }
 
-bool MemorySystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &, int,
-                             std::vector<std::string> &) {
+bool MemorySystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &,
+                             int, std::vector<std::string> &) {
   ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
                           "MemorySystem");
   return false;

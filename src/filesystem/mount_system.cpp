@@ -38,7 +38,9 @@ bool MountSystem::Mount(int flag) {
   return true;
 }
 
-bool MountSystem::CreateDir(SchemeIndex index, const std::string &path) { return mounted_ && inner_->CreateDir(index, path); }
+bool MountSystem::CreateDir(SchemeIndex index, const std::string &path) {
+  return mounted_ && inner_->CreateDir(index, path);
+}
 bool MountSystem::CreateBaseDir(SchemeIndex index) { return mounted_ && inner_->CreateBaseDir(index); }
 bool MountSystem::DeleteDir(SchemeIndex index, const std::string &path, bool flag) {
   return mounted_ && inner_->DeleteDir(index, path, flag);

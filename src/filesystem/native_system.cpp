@@ -91,7 +91,9 @@ bool NativeSystem::DeleteDir(SchemeIndex index, const std::string &path, bool) {
   return HasBase(index) && Native::RemoveEmptyDirectory(path);
 }
 
-bool NativeSystem::RemoveFile(SchemeIndex index, const std::string &path) { return HasBase(index) && Native::RemoveFile(path); }
+bool NativeSystem::RemoveFile(SchemeIndex index, const std::string &path) {
+  return HasBase(index) && Native::RemoveFile(path);
+}
 
 bool NativeSystem::Exists(SchemeIndex index, const std::string &path) {
   if (!HasBase(index)) return false;

@@ -47,19 +47,19 @@ class System {
  public:
   virtual ~System() = default;                                                            // 0
   virtual bool Close(File *file);                                                         // 1
-  virtual bool CreateDir(SchemeIndex index, const std::string &path);                             // 2
-  virtual bool CreateBaseDir(SchemeIndex index);                                                  // 3
-  virtual bool DeleteDir(SchemeIndex index, const std::string &path, bool flag);                  // 4
-  virtual bool RemoveFile(SchemeIndex index, const std::string &path);                            // 5
-  virtual bool Exists(SchemeIndex index, const std::string &path);                                // 6
+  virtual bool CreateDir(SchemeIndex index, const std::string &path);                     // 2
+  virtual bool CreateBaseDir(SchemeIndex index);                                          // 3
+  virtual bool DeleteDir(SchemeIndex index, const std::string &path, bool flag);          // 4
+  virtual bool RemoveFile(SchemeIndex index, const std::string &path);                    // 5
+  virtual bool Exists(SchemeIndex index, const std::string &path);                        // 6
   virtual bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                          const std::vector<std::string> &wildcards, int flags,
-                         std::vector<std::string> &results);                              // 7
-  virtual bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info);    // 8
+                         std::vector<std::string> &results);                                   // 7
+  virtual bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info);  // 8
   virtual bool IsMounted();                                                               // 9
   virtual bool Reserved();                                                                // 10
   virtual bool Mount(int flag);                                                           // 11
-  virtual File *Open(SchemeIndex index, const std::string &path, OpenMode mode);                  // 12
+  virtual File *Open(SchemeIndex index, const std::string &path, OpenMode mode);          // 12
   virtual bool Unmount(int flag);                                                         // 13
 
   // Beyond the table: puts `from` in place of `to` in one step, so a reader

@@ -59,11 +59,16 @@ const char *RelativePart(const char *path) {
 
 bool IsNativeScheme(SchemeIndex index) {
   switch (index) {
-    case SCHEME_RES: case SCHEME_CACHE: case SCHEME_DOCS: case SCHEME_LOGS: case SCHEME_PROJECT:
-    case SCHEME_SAVE: case SCHEME_USER: case SCHEME_UGC: case SCHEME_RELATIVE:
-      return true;
-    default:
-      return false;
+    case SCHEME_RES:
+    case SCHEME_CACHE:
+    case SCHEME_DOCS:
+    case SCHEME_LOGS:
+    case SCHEME_PROJECT:
+    case SCHEME_SAVE:
+    case SCHEME_USER:
+    case SCHEME_UGC:
+    case SCHEME_RELATIVE: return true;
+    default: return false;
   }
 }
 

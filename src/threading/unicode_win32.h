@@ -20,7 +20,8 @@ inline std::wstring Widen(std::string_view text, bool *valid = nullptr) {
 
 inline std::string Narrow(std::wstring_view text, bool *valid = nullptr) {
   std::string narrow;
-  const bool ok = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()), narrow);
+  const bool ok =
+      Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t *>(text.data()), text.size()), narrow);
   if (valid) *valid = ok;
   return narrow;
 }

@@ -220,7 +220,8 @@ TEST_F(MemoryMountTest, AppendRefusesASaveItCannotReadWhole) {
   for (const char *name : {"locked.sav", "broken.sav"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(OpenFile((std::string("save://") + name).c_str(), "a"), nullptr);
-    EXPECT_TRUE(Reported("File System: cannot read '" + Native(save_dir + name) + "' to append to it; it is not opened."));
+    EXPECT_TRUE(
+        Reported("File System: cannot read '" + Native(save_dir + name) + "' to append to it; it is not opened."));
   }
   // Only a missing file starts empty; a whole read continues the save.
   ASSERT_TRUE(WriteAll("save://new.sav", "fresh", "a"));

@@ -182,8 +182,8 @@ TEST_F(PakTest, ReadsStayInsideTheEntry) {
     int64_t distance;
     int origin;
     int64_t position;
-  } far[] = {{INT64_MAX, 1, 10}, {INT64_MAX - 5, 2, 10}, {INT64_MIN, 1, 0},
-             {INT64_MIN + 3, 2, 0}, {INT64_MAX, 0, 10}, {INT64_MIN, 0, 0}};
+  } far[] = {{INT64_MAX, 1, 10},    {INT64_MAX - 5, 2, 10}, {INT64_MIN, 1, 0},
+             {INT64_MIN + 3, 2, 0}, {INT64_MAX, 0, 10},     {INT64_MIN, 0, 0}};
   for (const auto &f : far) {
     SeekFile(file, 5, 0);
     SeekFile(file, f.distance, f.origin);

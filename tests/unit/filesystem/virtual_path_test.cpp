@@ -75,14 +75,18 @@ TEST(VirtualPath, DeviceNamesAreRefusedOnTheDisk) {
     const char *path;
     bool valid;
   } cases[] = {
-      {"user://nul", false},        {"user://NUL", false},        {"save://con.txt", false},
-      {"res://data/Aux/x.png", false}, {"docs://prn.tar.gz", false}, {"cache://com1", false},
-      {"logs://COM9.log", false},   {"project://lpt1/a", false},  {"ugc://Lpt9.x", false},
-      {"data/nul.txt", false},      {"user://a/b/con", false},    {"user://nul .txt", false},
-      {"user://nul.", false},       {"user://com0", true},        {"user://com10", true},
-      {"user://lpt", true},         {"user://null", true},        {"user://console.txt", true},
-      {"user://auxiliary", true},   {"user://x.nul", true},       {"user://my con.txt", true},
-      {"user://a.con/b", true},     {"mem://nul", true},          {"mem://CON.txt", true},
+      {"user://nul", false},        {"user://NUL", false},
+      {"save://con.txt", false},    {"res://data/Aux/x.png", false},
+      {"docs://prn.tar.gz", false}, {"cache://com1", false},
+      {"logs://COM9.log", false},   {"project://lpt1/a", false},
+      {"ugc://Lpt9.x", false},      {"data/nul.txt", false},
+      {"user://a/b/con", false},    {"user://nul .txt", false},
+      {"user://nul.", false},       {"user://com0", true},
+      {"user://com10", true},       {"user://lpt", true},
+      {"user://null", true},        {"user://console.txt", true},
+      {"user://auxiliary", true},   {"user://x.nul", true},
+      {"user://my con.txt", true},  {"user://a.con/b", true},
+      {"mem://nul", true},          {"mem://CON.txt", true},
   };
   for (const auto &c : cases) EXPECT_EQ(IsPathValid(c.path, false, false), c.valid) << c.path;
 }
