@@ -114,11 +114,13 @@ bool CreateFileSystems() {
 
 namespace {
 // One folder level: separators, drive colons and "." or ".." cannot steer the
-// user's folders outside the application data folder.
+// user's folders outside the application data folder, nor a device name
+// into a device.
 std::string FolderLevel(std::string name) {
   for (char &c : name)
     if (strchr("/\\:*?\"<>|", c) || (unsigned char)c < 32) c = '_';
-  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  // A device name would make every user:// path open the device.
+  if (name.empty() || name == "." || name == ".." || IsDeviceName(name.c_str(), name.size())) name = "_" + name;
   return name;
 }
 }  // namespace

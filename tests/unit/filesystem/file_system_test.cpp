@@ -428,6 +428,10 @@ TEST_F(FileSystemTest, StartUpDerivesTheUserFolders) {
   const std::string contained = BaseDirectory(SCHEME_USER);
   EXPECT_EQ(contained.substr(contained.size() - developer.size() - 11), developer + "_.._../C__x");
   std::filesystem::remove_all(contained.substr(0, contained.size() - 5), ignored);
+  SetUserDirectories(developer, "Con.x");
+  const std::string device = BaseDirectory(SCHEME_USER);
+  EXPECT_EQ(device.substr(device.size() - developer.size() - 7), developer + "/_Con.x");
+  std::filesystem::remove_all(device.substr(0, device.size() - 7), ignored);
 }
 
 }  // namespace
