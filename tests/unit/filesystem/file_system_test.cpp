@@ -224,7 +224,7 @@ TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
       "res://../outside.txt", "res://a/../../outside.txt", "user://..", "user://../../x", "res:///etc/passwd",
       "res://a\\..\\..\\outside.txt", "res://C:/outside.txt", "res://a//b", "save://../outside.txt",
       "mem://../x", "../outside.txt", "/outside.txt", "foo://x", "res://\xC3\xA9t\xC3\xA9.txt", "res://a*",
-      "user://a:stream", long_path.c_str(), nullptr};
+      "user://a:stream", "user://nul", "save://Con.sav", "res://data/com1.txt/x", long_path.c_str(), nullptr};
   const zt_file_system_api_t *api = FileSystemApi();
   ASSERT_TRUE(MountFileSystem("save", 0));
   for (const char *path : hostile) {
