@@ -3,17 +3,14 @@
 #include <string>
 
 #include "diagnostics/popup.h"
+#include "threading/unicode_win32.h"
 
 namespace ZTPopup {
 namespace {
 
-std::wstring Wide(const std::string &text) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(n > 0 ? n : 1, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
-  out.resize(wcslen(out.c_str()));
-  return out;
-}
+// Shown as far as it goes: a popup text cut at its first NUL, with bad
+// UTF-8 shown as U+FFFD.
+std::wstring Wide(const std::string &text) { return ZTUnicode::Widen(text.c_str()); }
 
 }  // namespace
 

@@ -52,16 +52,16 @@ void ReportInvalid(const char *operation, const char *path) {
 bool HasSuffixSlash(const std::string &text) { return !text.empty() && text.back() == '/'; }
 
 // The native path of a path with a scheme, or of a search path entry.
-std::string NativeOf(const char *path, int index) { return ConvertPathToNativePath(path, index); }
+std::string NativeOf(const char *path, SchemeIndex index) { return ConvertPathToNativePath(path, index); }
 
 std::string WithoutTrailingSlash(std::string text) {
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
 
-bool ResourceWriteRefused(int index) { return index == SCHEME_RES && !g_resource_writing; }
+bool ResourceWriteRefused(SchemeIndex index) { return index == SCHEME_RES && !g_resource_writing; }
 
-bool IsListingScheme(int index) {
+bool IsListingScheme(SchemeIndex index) {
   return index == SCHEME_RES || index == SCHEME_CACHE || index == SCHEME_DOCS || index == SCHEME_PROJECT ||
          index == SCHEME_UGC || index == SCHEME_RELATIVE;
 }
@@ -101,11 +101,12 @@ bool CreateFileSystems() {
   g_native = std::make_unique<NativeSystem>();
   g_mount = std::make_unique<MountSystem>(g_native.get());
   g_memory = std::make_unique<MemorySystem>();
-  for (int index : {SCHEME_RES, SCHEME_CACHE, SCHEME_DOCS, SCHEME_LOGS, SCHEME_PROJECT, SCHEME_USER, SCHEME_UGC})
+  for (SchemeIndex index :
+       {SCHEME_RES, SCHEME_CACHE, SCHEME_DOCS, SCHEME_LOGS, SCHEME_PROJECT, SCHEME_USER, SCHEME_UGC})
     g_systems[index] = g_native.get();
   g_systems[SCHEME_SAVE] = g_mount.get();
   g_systems[SCHEME_MEM] = g_memory.get();
-  g_systems[SCHEME_HTTP] = nullptr;  // downloads are served elsewhere
+  g_systems[SCHEME_HTTP] = nullptr;  // not served yet: http:// paths open nothing
   g_resource_writing = true;
   g_save_base_created = false;
   return true;
@@ -113,11 +114,13 @@ bool CreateFileSystems() {
 
 namespace {
 // One folder level: separators, drive colons and "." or ".." cannot steer the
-// user's folders outside the application data folder.
+// user's folders outside the application data folder, nor a device name
+// into a device.
 std::string FolderLevel(std::string name) {
   for (char &c : name)
     if (strchr("/\\:*?\"<>|", c) || (unsigned char)c < 32) c = '_';
-  if (name.empty() || name == "." || name == "..") name = "_" + name;
+  // A device name would make every user:// path open the device.
+  if (name.empty() || name == "." || name == ".." || IsDeviceName(name.c_str(), name.size())) name = "_" + name;
   return name;
 }
 }  // namespace
@@ -170,8 +173,8 @@ void DestroyFileSystems() {
 void SetEngineInitialised(bool initialised) { g_engine_initialised = initialised; }
 void AllowResourceWriting(bool allowed) { g_resource_writing = allowed; }
 
-System *SystemFor(int index) { return index >= 0 && index < SCHEME_COUNT ? g_systems[index] : nullptr; }
-void SetSystem(int index, System *system) {
+System *SystemFor(SchemeIndex index) { return index >= 0 && index < SCHEME_COUNT ? g_systems[index] : nullptr; }
+void SetSystem(SchemeIndex index, System *system) {
   if (index >= 0 && index < SCHEME_COUNT) g_systems[index] = system;
 }
 
@@ -184,10 +187,10 @@ std::vector<std::string> Manifests() {
 
 // ---- search paths ----
 
-bool ResolveRelativePath(const char *relative, std::string &native, int &index) {
+bool ResolveRelativePath(const char *relative, std::string &native, SchemeIndex &index) {
   MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
   for (const std::string &search_path : g_search_paths) {
-    const int scheme = SchemeIndexOf(search_path.c_str());
+    const SchemeIndex scheme = SchemeIndexOf(search_path.c_str());
     System *system = SystemFor(scheme);
     if (!system) continue;
     std::string candidate = NativeOf(search_path.c_str(), scheme) + relative;
@@ -202,7 +205,7 @@ bool ResolveRelativePath(const char *relative, std::string &native, int &index) 
 
 void AddSearchPath(const char *path, bool high_priority) {
   if (!IsPathValid(path, true, true)) return ReportInvalid("AddSearchPath", path);
-  const int index = SchemeIndexOf(path);
+  const SchemeIndex index = SchemeIndexOf(path);
   if (index != SCHEME_RES && index != SCHEME_DOCS && index != SCHEME_UGC) {
     ZTPopup::ShowErrorPopup(1, "File System AddSearchPath: path prefix is invalid in path '%s', see AddSearchPath() for more info.", path);
     return;
@@ -283,7 +286,7 @@ zt_file_t *OpenFile(const char *path, const char *mode) {
       if (!exempt) ZTPopup::ShowErrorPopup(1, "File System OpenFile: mode is invalid, see OpenFile() for more info.");
       return nullptr;
   }
-  int index = SchemeIndexOf(path);
+  SchemeIndex index = SchemeIndexOf(path);
   std::string native;
   if (index == SCHEME_RELATIVE) {
     if (!ResolveRelativePath(path, native, index)) return nullptr;
@@ -344,6 +347,23 @@ void SeekFile(zt_file_t *file, int64_t distance, int origin) {
   if (file && file->implementation) static_cast<File *>(file->implementation)->Seek(distance, origin);
 }
 
+SaveResult SaveWholeFile(const char *path, const void *bytes, size_t size) {
+  if (!IsPathValid(path, false, false)) {
+    ReportInvalid("SaveWholeFile", path);
+    return SaveResult::OpenFailed;
+  }
+  SchemeIndex index = SchemeIndexOf(path);
+  std::string native;
+  if (index == SCHEME_RELATIVE) {
+    if (!ResolveRelativePath(path, native, index)) return SaveResult::OpenFailed;
+  } else {
+    native = NativeOf(path, index);
+  }
+  if (ResourceWriteRefused(index)) return SaveResult::OpenFailed;
+  System *system = SystemFor(index);
+  return system ? system->SaveWhole(index, native, bytes, size) : SaveResult::OpenFailed;
+}
+
 std::vector<std::string> OpenFilePaths() {
   MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
   std::vector<std::string> paths;
@@ -362,7 +382,7 @@ namespace {
 
 // A path with a scheme whose system exists, and its native form. Reports
 // invalid paths with the operation's name.
-System *ForWriting(const char *operation, const char *path, int &index, std::string &native) {
+System *ForWriting(const char *operation, const char *path, SchemeIndex &index, std::string &native) {
   if (!IsPathValid(path, true, false)) {
     ReportInvalid(operation, path);
     return nullptr;
@@ -377,7 +397,7 @@ System *ForWriting(const char *operation, const char *path, int &index, std::str
 }  // namespace
 
 bool CreateDirectory(const char *path) {
-  int index;
+  SchemeIndex index;
   std::string native;
   System *system = ForWriting("CreateDirectory", path, index, native);
   return system && system->CreateDir(index, WithoutTrailingSlash(native));
@@ -389,14 +409,14 @@ bool DeleteDirectory(const char *path, bool delete_contents) {
                             Text(path));
     return false;
   }
-  int index;
+  SchemeIndex index;
   std::string native;
   System *system = ForWriting("DeleteDirectory", path, index, native);
   return system && system->DeleteDir(index, WithoutTrailingSlash(native), false);
 }
 
 bool DeleteFile(const char *path) {
-  int index;
+  SchemeIndex index;
   std::string native;
   System *system = ForWriting("DeleteFile", path, index, native);
   return system && system->RemoveFile(index, native);
@@ -404,7 +424,7 @@ bool DeleteFile(const char *path) {
 
 bool FileExists(const char *path) {
   if (!path || !*path || !IsPathValid(path, false, false)) return false;
-  int index = SchemeIndexOf(path);
+  SchemeIndex index = SchemeIndexOf(path);
   std::string native;
   if (index == SCHEME_RELATIVE) return ResolveRelativePath(path, native, index);
   System *system = SystemFor(index);
@@ -420,7 +440,7 @@ std::vector<std::string> FindFileInstances(const char *relative_path) {
   if (SchemeIndexOf(relative_path) != SCHEME_RELATIVE) return found;
   MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
   for (const std::string &search_path : g_search_paths) {
-    const int scheme = SchemeIndexOf(search_path.c_str());
+    const SchemeIndex scheme = SchemeIndexOf(search_path.c_str());
     System *system = SystemFor(scheme);
     if (system && system->Exists(scheme, NativeOf(search_path.c_str(), scheme) + relative_path))
       found.push_back(search_path + relative_path);
@@ -436,7 +456,7 @@ std::vector<std::string> FindFiles(const char *directory, const char *wildcards,
     return results;
   }
   if (!wildcards || !*wildcards) return results;
-  const int index = SchemeIndexOf(dir);
+  const SchemeIndex index = SchemeIndexOf(dir);
   if (!IsListingScheme(index)) {
     ZTPopup::ShowErrorPopup(1, "File System FindFiles: path prefix is invalid in path '%s', see FindFiles() for more info.", dir);
     return results;
@@ -458,7 +478,7 @@ std::vector<std::string> FindFiles(const char *directory, const char *wildcards,
   } else if (index == SCHEME_RELATIVE) {
     MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
     for (const std::string &search_path : g_search_paths) {
-      const int scheme = SchemeIndexOf(search_path.c_str());
+      const SchemeIndex scheme = SchemeIndexOf(search_path.c_str());
       if (search_path == "res://" || (scheme != SCHEME_RES && scheme != SCHEME_CACHE && scheme != SCHEME_DOCS)) continue;
       System *system = SystemFor(scheme);
       if (!system) continue;
@@ -476,7 +496,7 @@ bool GetFileInfo(const char *path, zt_file_info_t *information) {
     return false;
   }
   if (!information) return false;
-  int index = SchemeIndexOf(path);
+  SchemeIndex index = SchemeIndexOf(path);
   if (!IsListingScheme(index)) {
     ZTPopup::ShowErrorPopup(1, "File System GetFileInfo: path prefix is invalid in path '%s', see GetFileInfo() for more info.", path);
     return false;
@@ -508,11 +528,24 @@ void UnmountFileSystem(const char *name, int flag) {
   if (System *system = SystemFor(SCHEME_SAVE)) system->Unmount(flag);
 }
 
+namespace {
+// The shell and the dialog take native paths: a scheme without a folder on
+// the disk (mem://, http://, or one whose base is unknown) would hand them a
+// bare name, which the shell looks up in the working directory and the path.
+bool RefusedWithoutNativeBase(const char *operation, const char *path) {
+  const SchemeIndex index = SchemeIndexOf(path);
+  if (IsNativeScheme(index) && !BaseDirectory(index).empty()) return false;
+  ZTPopup::ShowErrorPopup(1, "File System %s: path '%s' has no folder on the disk.", operation, path);
+  return true;
+}
+}  // namespace
+
 bool OpenPath(const char *path) {
   if (!IsPathValid(path, true, false)) {
     ReportInvalid("OpenPath", path);
     return false;
   }
+  if (RefusedWithoutNativeBase("OpenPath", path)) return false;
   return Native::OpenWithShell(NativeOf(path, SchemeIndexOf(path)));
 }
 
@@ -524,6 +557,7 @@ const char *ShowNativeFileSelectDialog(const char *directory, const char *filter
       ReportInvalid("ShowNativeFileSelectDialog", directory);
       return nullptr;
     }
+    if (RefusedWithoutNativeBase("ShowNativeFileSelectDialog", directory)) return nullptr;
     initial = NativeOf(directory, SchemeIndexOf(directory));
   }
   if (g_before_file_dialog) g_before_file_dialog();

@@ -35,8 +35,8 @@ std::string ResourceDirectoryFor(const std::string &executable);
 void SetEngineInitialised(bool initialised);
 void AllowResourceWriting(bool allowed);
 
-System *SystemFor(int index);
-void SetSystem(int index, System *system);  // tests: replaces the scheme's system (not owned)
+System *SystemFor(SchemeIndex index);
+void SetSystem(SchemeIndex index, System *system);  // tests: replaces the scheme's system (not owned)
 
 // Search path manifests are databases of the data manager. The loader opens
 // one (GetDatabase) and answers whether it holds at least one array.
@@ -75,9 +75,14 @@ const char *ShowNativeFileSelectDialog(const char *directory, const char *filter
 void UnmountFileSystem(const char *name, int flag);
 uint32_t WriteFile(const void *buffer, uint32_t bytes, zt_file_t *file);
 
+// Engine code: writes a whole file the way its scheme's system saves (on the
+// disk through a temporary file that replaces the target, see atomic_save.h;
+// in memory systems directly). OpenFailed also for an invalid path.
+SaveResult SaveWholeFile(const char *path, const void *bytes, size_t size);
+
 // Resolves a bare relative path through the search paths: the native path
 // and scheme index of the first search path holding it.
-bool ResolveRelativePath(const char *relative, std::string &native, int &index);
+bool ResolveRelativePath(const char *relative, std::string &native, SchemeIndex &index);
 
 std::vector<std::string> OpenFilePaths();  // under "CORE_VARIABLE"
 int OpenFileCount();

@@ -10,7 +10,7 @@ namespace ZTFileSystem {
 
 MemoryFile::MemoryFile() {
   writable = true;
-  scheme = 5;
+  scheme = SCHEME_MEM;
 }
 
 MemoryFile::~MemoryFile() { free(data_); }
@@ -47,10 +47,7 @@ uint32_t MemoryFile::Write(const void *buffer, uint32_t bytes) {
 
 void MemoryFile::Seek(int64_t distance, int origin) {
   const int64_t from = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_END ? int64_t(length_) : int64_t(position_);
-  // Overflow-safe: a hostile distance cannot wrap around into the content.
-  int64_t target;
-  if (__builtin_add_overflow(from, distance, &target)) target = distance < 0 ? 0 : int64_t(length_);
-  position_ = size_t(std::clamp<int64_t>(target, 0, int64_t(length_)));
+  position_ = size_t(std::clamp<int64_t>(SaturatingAdd(from, distance), 0, int64_t(length_)));
 }
 
 void MemoryFile::Reopen(OpenMode mode) {
@@ -69,7 +66,7 @@ bool MemorySystem::Close(File *file) {
   return false;
 }
 
-bool MemorySystem::RemoveFile(int, const std::string &path) {
+bool MemorySystem::RemoveFile(SchemeIndex, const std::string &path) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = files_.find(path);
   // An open file stays: its opener still holds it.
@@ -78,25 +75,25 @@ bool MemorySystem::RemoveFile(int, const std::string &path) {
   return true;
 }
 
-bool MemorySystem::Exists(int, const std::string &path) {
+bool MemorySystem::Exists(SchemeIndex, const std::string &path) {
   std::lock_guard<std::mutex> lock(mutex_);
   return files_.count(path) != 0;
 }
 
-bool MemorySystem::FindFiles(int, const std::string &, const std::string &, const std::vector<std::string> &, int,
-                             std::vector<std::string> &) {
+bool MemorySystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &,
+                             int, std::vector<std::string> &) {
   ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
                           "MemorySystem");
   return false;
 }
 
-bool MemorySystem::GetFileInfo(int, const std::string &, zt_file_info_t *) {
+bool MemorySystem::GetFileInfo(SchemeIndex, const std::string &, zt_file_info_t *) {
   ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "GetFileInfo", "mem",
                           "MemorySystem");
   return false;
 }
 
-File *MemorySystem::Open(int index, const std::string &path, OpenMode mode) {
+File *MemorySystem::Open(SchemeIndex index, const std::string &path, OpenMode mode) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto found = files_.find(path);
   if (found == files_.end()) {

@@ -47,12 +47,12 @@ struct MemoryEntry {
 class MemorySystem : public System {
  public:
   bool Close(File *file) override;
-  bool RemoveFile(int index, const std::string &path) override;
-  bool Exists(int index, const std::string &path) override;
-  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  bool RemoveFile(SchemeIndex index, const std::string &path) override;
+  bool Exists(SchemeIndex index, const std::string &path) override;
+  bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                  const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
-  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
-  File *Open(int index, const std::string &path, OpenMode mode) override;
+  bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) override;
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override;
 
  private:
   std::mutex mutex_;

@@ -1,8 +1,26 @@
 #include "filesystem/mount_system.h"
 
 #include "diagnostics/log.h"
+#include "filesystem/atomic_save.h"
 
 namespace ZTFileSystem {
+
+int64_t SaveFile::Position() {
+  std::lock_guard<std::mutex> lock(mutex);
+  return MemoryFile::Position();
+}
+uint32_t SaveFile::Read(void *buffer, uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return MemoryFile::Read(buffer, bytes);
+}
+void SaveFile::Seek(int64_t distance, int origin) {
+  std::lock_guard<std::mutex> lock(mutex);
+  MemoryFile::Seek(distance, origin);
+}
+uint32_t SaveFile::Write(const void *buffer, uint32_t bytes) {
+  std::lock_guard<std::mutex> lock(mutex);
+  return MemoryFile::Write(buffer, bytes);
+}
 
 bool MountSystem::IsMounted() {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -20,13 +38,15 @@ bool MountSystem::Mount(int flag) {
   return true;
 }
 
-bool MountSystem::CreateDir(int index, const std::string &path) { return mounted_ && inner_->CreateDir(index, path); }
-bool MountSystem::CreateBaseDir(int index) { return mounted_ && inner_->CreateBaseDir(index); }
-bool MountSystem::DeleteDir(int index, const std::string &path, bool flag) {
+bool MountSystem::CreateDir(SchemeIndex index, const std::string &path) {
+  return mounted_ && inner_->CreateDir(index, path);
+}
+bool MountSystem::CreateBaseDir(SchemeIndex index) { return mounted_ && inner_->CreateBaseDir(index); }
+bool MountSystem::DeleteDir(SchemeIndex index, const std::string &path, bool flag) {
   return mounted_ && inner_->DeleteDir(index, path, flag);
 }
 
-bool MountSystem::RemoveFile(int index, const std::string &path) {
+bool MountSystem::RemoveFile(SchemeIndex index, const std::string &path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   auto found = buffered_.find(path);
@@ -39,22 +59,22 @@ bool MountSystem::RemoveFile(int index, const std::string &path) {
   return inner_->RemoveFile(index, path);
 }
 
-bool MountSystem::Exists(int index, const std::string &path) {
+bool MountSystem::Exists(SchemeIndex index, const std::string &path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return false;
   return buffered_.count(path) != 0 || inner_->Exists(index, path);
 }
 
-bool MountSystem::FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+bool MountSystem::FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                             const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) {
   return mounted_ && inner_->FindFiles(index, virtual_dir, native_dir, wildcards, flags, results);
 }
 
-bool MountSystem::GetFileInfo(int index, const std::string &path, zt_file_info_t *info) {
+bool MountSystem::GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) {
   return mounted_ && inner_->GetFileInfo(index, path, info);
 }
 
-File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
+File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mode) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (!mounted_) return nullptr;
   // A file written since the mount is read back from its buffer: the disk
@@ -63,6 +83,7 @@ File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
   if (found != buffered_.end()) {
     if (found->second.open) return nullptr;
     found->second.open = true;
+    std::lock_guard<std::mutex> hold(found->second.file->mutex);
     found->second.file->Reopen(mode);
     return found->second.file.get();
   }
@@ -74,16 +95,22 @@ File *MountSystem::Open(int index, const std::string &path, OpenMode mode) {
     }
     return file;
   }
+  // The commit at the unmount must be able to succeed: a save that could
+  // never reach the disk fails now, where the program sees it, instead of
+  // as a log line at the unmount.
+  if (!CanSaveBeside(*inner_, index, path)) {
+    ZTLog::Log(1, "File System: cannot create files beside '%s'; it is not opened for writing.", path.c_str());
+    return nullptr;
+  }
   // Append starts from the saved content; write starts empty. Neither
-  // touches the disk now.
-  auto file = std::make_unique<MemoryFile>();
+  // touches the saved file now.
+  auto file = std::make_unique<SaveFile>();
   file->scheme = index;
-  if (mode == MODE_APPEND) {
-    if (File *existing = inner_->Open(index, path, MODE_READ)) {
-      char chunk[1 << 16];
-      for (uint32_t n; (n = existing->Read(chunk, sizeof chunk)) > 0;) file->Write(chunk, n);
-      inner_->Close(existing);
-    }
+  if (mode == MODE_APPEND && !LoadExisting(index, path, *file)) {
+    // Appending to what could not be read would replace the whole save
+    // with the appended bytes alone at the commit.
+    ZTLog::Log(1, "File System: cannot read '%s' to append to it; it is not opened.", path.c_str());
+    return nullptr;
   }
   file->Reopen(mode);
   Buffered &entry = buffered_[path];
@@ -101,7 +128,7 @@ bool MountSystem::Close(File *file) {
     --open_read_files_;
     return inner_->Close(file);
   }
-  if (detached_.erase(static_cast<MemoryFile *>(file))) {
+  if (detached_.erase(static_cast<SaveFile *>(file))) {
     delete file;
     return true;
   }
@@ -113,23 +140,26 @@ bool MountSystem::Close(File *file) {
   return false;
 }
 
-std::string MountSystem::TemporaryPathFor(const std::string &path) { return path + ".zt-commit"; }
-
-bool MountSystem::Commit(int index, const std::string &path, const MemoryFile &file) {
-  const std::string temporary = TemporaryPathFor(path);
-  File *out = inner_->Open(index, temporary, MODE_WRITE);
-  if (!out) return false;
+// Only a missing file counts as empty: one that exists but cannot be read
+// whole (shared with another writer, no access, a read error part-way, no
+// memory for its content) fails.
+bool MountSystem::LoadExisting(SchemeIndex index, const std::string &path, SaveFile &file) {
+  File *existing = inner_->Open(index, path, MODE_READ);
+  if (!existing) return !inner_->Exists(index, path);
+  const int64_t expected = existing->size;
+  int64_t total = 0;
   bool ok = true;
-  for (size_t done = 0; ok && done < file.length();) {
-    const uint32_t n = uint32_t(std::min<size_t>(file.length() - done, 1u << 30));
-    ok = out->Write(file.data() + done, n) == n;
-    done += n;
-  }
-  ok = ok && out->Flush();  // on the disk before it replaces anything
-  inner_->Close(out);
-  if (ok) ok = inner_->Replace(index, temporary, path);
-  if (!ok) inner_->RemoveFile(index, temporary);
-  return ok;
+  char chunk[1 << 16];
+  for (uint32_t n; ok && (n = existing->Read(chunk, sizeof chunk)) > 0; total += n) ok = file.Write(chunk, n) == n;
+  inner_->Close(existing);
+  return ok && total >= expected;
+}
+
+bool MountSystem::Commit(SchemeIndex index, const std::string &path, SaveFile &file) {
+  // The opener may be writing from another thread: the content is read
+  // under the file's lock, between two of its calls.
+  std::lock_guard<std::mutex> lock(file.mutex);
+  return SaveAtomically(*inner_, index, path, file.data(), file.length()) == SaveResult::Ok;
 }
 
 bool MountSystem::Unmount(int) {

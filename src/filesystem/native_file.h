@@ -34,6 +34,8 @@ bool FileStatus(const std::string &path, zt_file_info_t *info);
 // Atomically puts `from` in place of `to` (replacing it), written through.
 bool ReplaceAtomically(const std::string &from, const std::string &to);
 
+unsigned ProcessId();
+
 // Folders the base directories come from; "" when unknown.
 std::string ExecutablePath();
 std::string DocumentsFolder();

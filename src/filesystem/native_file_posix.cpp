@@ -116,6 +116,8 @@ bool ReplaceAtomically(const std::string &from, const std::string &to) {
   return true;
 }
 
+unsigned ProcessId() { return unsigned(getpid()); }
+
 std::string ExecutablePath() {
   char buffer[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -9,26 +9,24 @@
 #include "filesystem/native_file.h"
 #include "filesystem/virtual_path.h"
 #include "diagnostics/settings.h"
+#include "threading/unicode_win32.h"
 
 namespace ZTFileSystem::Native {
 namespace {
 
+// A path that is not well-formed UTF-8 names no file: "" opens nothing.
 std::wstring Widen(const std::string &text) {
-  if (text.empty()) return L"";
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), nullptr, 0);
-  if (n <= 0) return L"";
-  std::wstring wide(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), int(text.size()), wide.data(), n);
-  return wide;
+  bool valid;
+  std::wstring wide = ZTUnicode::Widen(text, &valid);
+  return valid ? wide : L"";
 }
 
+// A name that is not well-formed UTF-16 could not be opened again by its
+// UTF-8 form: "" skips it.
 std::string Narrow(const wchar_t *text) {
-  if (!text || !*text) return "";
-  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return "";
-  std::string narrow(size_t(n - 1), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), n, nullptr, nullptr);
-  return narrow;
+  bool valid;
+  std::string narrow = ZTUnicode::Narrow(text, &valid);
+  return valid ? narrow : "";
 }
 
 uint32_t UnixSeconds(const FILETIME &time) {
@@ -161,6 +159,8 @@ bool ReplaceAtomically(const std::string &from, const std::string &to) {
   return !source.empty() && !target.empty() &&
          MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
+
+unsigned ProcessId() { return unsigned(GetCurrentProcessId()); }
 
 std::string ExecutablePath() {
   std::wstring buffer(32768, L'\0');

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "filesystem/atomic_save.h"
 #include "filesystem/native_file.h"
 #include "filesystem/virtual_path.h"
 
@@ -34,15 +35,15 @@ void ListDisk(const std::string &virtual_dir, const std::string &native_dir, con
 // A scheme without a base directory (ugc:// on this platform, or any scheme
 // before start-up set it) has no folder: its paths would otherwise land in
 // the process's current directory.
-bool HasBase(int index) { return !BaseDirectory(index).empty(); }
+bool HasBase(SchemeIndex index) { return !BaseDirectory(index).empty(); }
 
 }  // namespace
 
-bool NativeSystem::ConsultsArchives(int index) {
+bool NativeSystem::ConsultsArchives(SchemeIndex index) {
   return index != SCHEME_LOGS && index != SCHEME_SAVE && index != SCHEME_USER;
 }
 
-bool NativeSystem::SharedAccess(int index) {
+bool NativeSystem::SharedAccess(SchemeIndex index) {
   return index == SCHEME_DOCS || index == SCHEME_SAVE || index == SCHEME_USER;
 }
 
@@ -57,7 +58,7 @@ bool NativeSystem::Close(File *file) {
   return true;
 }
 
-bool NativeSystem::CreateDir(int index, const std::string &path) {
+bool NativeSystem::CreateDir(SchemeIndex index, const std::string &path) {
   if (!HasBase(index)) return false;
   // Every missing level from the base downwards: base/a, base/a/b, ...
   const std::string &base = BaseDirectory(index);
@@ -81,24 +82,26 @@ bool NativeSystem::CreateDir(int index, const std::string &path) {
   return true;
 }
 
-bool NativeSystem::CreateBaseDir(int index) {
+bool NativeSystem::CreateBaseDir(SchemeIndex index) {
   const std::string &base = BaseDirectory(index);
   return !base.empty() && Native::CreateOneDirectory(base, SharedAccess(index));
 }
 
-bool NativeSystem::DeleteDir(int index, const std::string &path, bool) {
+bool NativeSystem::DeleteDir(SchemeIndex index, const std::string &path, bool) {
   return HasBase(index) && Native::RemoveEmptyDirectory(path);
 }
 
-bool NativeSystem::RemoveFile(int index, const std::string &path) { return HasBase(index) && Native::RemoveFile(path); }
+bool NativeSystem::RemoveFile(SchemeIndex index, const std::string &path) {
+  return HasBase(index) && Native::RemoveFile(path);
+}
 
-bool NativeSystem::Exists(int index, const std::string &path) {
+bool NativeSystem::Exists(SchemeIndex index, const std::string &path) {
   if (!HasBase(index)) return false;
   if (ConsultsArchives(index) && ArchiveExists(index, path)) return true;
   return Native::IsRegularFile(path);
 }
 
-bool NativeSystem::FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+bool NativeSystem::FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                              const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) {
   if (!HasBase(index)) return false;
   const bool recursive = (flags & ZT_FIND_FILES_RECURSIVE) != 0;
@@ -115,14 +118,14 @@ bool NativeSystem::FindFiles(int index, const std::string &virtual_dir, const st
   return true;
 }
 
-bool NativeSystem::GetFileInfo(int index, const std::string &path, zt_file_info_t *info) {
+bool NativeSystem::GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) {
   if (!HasBase(index)) return false;
   if (!info) return false;
   if (ConsultsArchives(index) && ArchiveGetFileInfo(index, path, info)) return true;
   return Native::FileStatus(path, info);
 }
 
-File *NativeSystem::Open(int index, const std::string &path, OpenMode mode) {
+File *NativeSystem::Open(SchemeIndex index, const std::string &path, OpenMode mode) {
   if (!HasBase(index)) return nullptr;
   if (ConsultsArchives(index) && mode == MODE_READ)
     if (File *file = ArchiveOpen(index, path, mode)) return file;
@@ -131,8 +134,13 @@ File *NativeSystem::Open(int index, const std::string &path, OpenMode mode) {
   return file;
 }
 
-bool NativeSystem::Replace(int, const std::string &from, const std::string &to) {
+bool NativeSystem::Replace(SchemeIndex, const std::string &from, const std::string &to) {
   return Native::ReplaceAtomically(from, to);
+}
+
+SaveResult NativeSystem::SaveWhole(SchemeIndex index, const std::string &path, const void *bytes, size_t size) {
+  if (!HasBase(index)) return SaveResult::OpenFailed;
+  return SaveAtomically(*this, index, path, bytes, size);
 }
 
 }  // namespace ZTFileSystem

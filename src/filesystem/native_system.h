@@ -9,20 +9,22 @@ namespace ZTFileSystem {
 
 class NativeSystem : public PAKSystem {
  public:
-  static bool ConsultsArchives(int index);
-  static bool SharedAccess(int index);  // docs://, save://, user:// directories
+  static bool ConsultsArchives(SchemeIndex index);
+  static bool SharedAccess(SchemeIndex index);  // docs://, save://, user:// directories
 
   bool Close(File *file) override;
-  bool CreateDir(int index, const std::string &path) override;
-  bool CreateBaseDir(int index) override;
-  bool DeleteDir(int index, const std::string &path, bool flag) override;
-  bool RemoveFile(int index, const std::string &path) override;
-  bool Exists(int index, const std::string &path) override;
-  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  bool CreateDir(SchemeIndex index, const std::string &path) override;
+  bool CreateBaseDir(SchemeIndex index) override;
+  bool DeleteDir(SchemeIndex index, const std::string &path, bool flag) override;
+  bool RemoveFile(SchemeIndex index, const std::string &path) override;
+  bool Exists(SchemeIndex index, const std::string &path) override;
+  bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                  const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
-  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
-  File *Open(int index, const std::string &path, OpenMode mode) override;
-  bool Replace(int index, const std::string &from, const std::string &to) override;
+  bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) override;
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override;
+  bool Replace(SchemeIndex index, const std::string &from, const std::string &to) override;
+  // Through a temporary file beside the target (atomic_save.h).
+  SaveResult SaveWhole(SchemeIndex index, const std::string &path, const void *bytes, size_t size) override;
 };
 
 // The product's name for the same system.

@@ -36,14 +36,15 @@ uint32_t PAKFile::Read(void *buffer, uint32_t bytes) {
 }
 
 void PAKFile::Seek(int64_t distance, int origin) {
-  int64_t target = origin == SEEK_FROM_START ? distance : origin == SEEK_FROM_END ? size + distance : position_ + distance;
+  const int64_t from = origin == SEEK_FROM_START ? 0 : origin == SEEK_FROM_END ? size : position_;
+  const int64_t target = SaturatingAdd(from, distance);
   position_ = std::clamp<int64_t>(target, 0, size);
 }
 
 PAKSystem::PAKSystem() = default;
 PAKSystem::~PAKSystem() = default;
 
-std::string PAKSystem::ArchivePathOf(int index, const std::string &path, std::string *inner_name) {
+std::string PAKSystem::ArchivePathOf(SchemeIndex index, const std::string &path, std::string *inner_name) {
   const std::string &base = BaseDirectory(index);
   size_t start = 0;
   if (!base.empty()) {
@@ -75,7 +76,7 @@ const PakDirectory *PAKSystem::FindOrLoad(const std::string &archive_path) {
   return archives_.emplace(archive_path, std::move(directory)).first->second.get();
 }
 
-bool PAKSystem::FindEntry(int index, const std::string &path, PakEntry &entry, std::string &archive_path) {
+bool PAKSystem::FindEntry(SchemeIndex index, const std::string &path, PakEntry &entry, std::string &archive_path) {
   if (EndsWithPak(path)) return false;
   std::string name;
   archive_path = ArchivePathOf(index, path, &name);
@@ -89,13 +90,13 @@ bool PAKSystem::FindEntry(int index, const std::string &path, PakEntry &entry, s
   return true;
 }
 
-bool PAKSystem::ArchiveExists(int index, const std::string &path) {
+bool PAKSystem::ArchiveExists(SchemeIndex index, const std::string &path) {
   PakEntry entry;
   std::string archive_path;
   return FindEntry(index, path, entry, archive_path);
 }
 
-File *PAKSystem::ArchiveOpen(int index, const std::string &path, OpenMode mode) {
+File *PAKSystem::ArchiveOpen(SchemeIndex index, const std::string &path, OpenMode mode) {
   if (mode != MODE_READ) return nullptr;
   PakEntry entry;
   std::string archive_path;
@@ -107,7 +108,7 @@ File *PAKSystem::ArchiveOpen(int index, const std::string &path, OpenMode mode) 
   return file;
 }
 
-bool PAKSystem::ArchiveGetFileInfo(int index, const std::string &path, zt_file_info_t *info) {
+bool PAKSystem::ArchiveGetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) {
   PakEntry entry;
   std::string archive_path;
   if (!info || !FindEntry(index, path, entry, archive_path)) return false;
@@ -116,7 +117,7 @@ bool PAKSystem::ArchiveGetFileInfo(int index, const std::string &path, zt_file_i
   return true;
 }
 
-void PAKSystem::ArchiveFindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+void PAKSystem::ArchiveFindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                                  const std::vector<std::string> &wildcards, bool recursive,
                                  std::vector<std::string> &results) {
   // The directory inside the archive: native "<base>/data/levels/" lives in

@@ -38,14 +38,14 @@ class PAKSystem : public System {
 
   // Archive name of a native path of scheme `index`: the text up to the
   // first "/" after the base directory, plus ".pak"; "" when there is none.
-  static std::string ArchivePathOf(int index, const std::string &path, std::string *inner_name);
+  static std::string ArchivePathOf(SchemeIndex index, const std::string &path, std::string *inner_name);
 
   // The archive-side versions of the operations; each answers whether the
   // archive handled the request (false: carry on with the disk).
-  bool ArchiveExists(int index, const std::string &path);
-  File *ArchiveOpen(int index, const std::string &path, OpenMode mode);
-  bool ArchiveGetFileInfo(int index, const std::string &path, zt_file_info_t *info);
-  void ArchiveFindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  bool ArchiveExists(SchemeIndex index, const std::string &path);
+  File *ArchiveOpen(SchemeIndex index, const std::string &path, OpenMode mode);
+  bool ArchiveGetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info);
+  void ArchiveFindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                         const std::vector<std::string> &wildcards, bool recursive, std::vector<std::string> &results);
   bool ArchiveClose(File *file);
 
@@ -54,7 +54,7 @@ class PAKSystem : public System {
  private:
   // Under archive_mutex_: the loaded archive for `archive_path`, or null.
   const PakDirectory *FindOrLoad(const std::string &archive_path);
-  bool FindEntry(int index, const std::string &path, PakEntry &entry, std::string &archive_path);
+  bool FindEntry(SchemeIndex index, const std::string &path, PakEntry &entry, std::string &archive_path);
 
   std::mutex archive_mutex_;
   std::unordered_map<std::string, std::unique_ptr<PakDirectory>, NameHash> archives_;

@@ -6,14 +6,25 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/virtual_path.h"
 #include "zenta.h"
 
 namespace ZTFileSystem {
 
 enum OpenMode { MODE_APPEND = 0, MODE_READ = 1, MODE_WRITE = 2 };
 enum SeekOrigin { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+enum class SaveResult { Ok, OpenFailed, WriteFailed };
 
 constexpr uint32_t kFileFromArchive = 1u << 2;  // flags bit of a file served by a PAK archive
+
+// a + b, held at the int64_t limits instead of wrapping: where a file position
+// meets a number from a caller or an archive, a huge distance must land at an
+// end, never wrap around into the content.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
+  return sum;
+}
 
 class File {
  public:
@@ -26,7 +37,7 @@ class File {
 
   int64_t size = 0;  // when opened
   uint32_t flags = 0;
-  int scheme = 0;
+  SchemeIndex scheme = SCHEME_RES;
   bool writable = false;
 };
 
@@ -36,24 +47,29 @@ class System {
  public:
   virtual ~System() = default;                                                            // 0
   virtual bool Close(File *file);                                                         // 1
-  virtual bool CreateDir(int index, const std::string &path);                             // 2
-  virtual bool CreateBaseDir(int index);                                                  // 3
-  virtual bool DeleteDir(int index, const std::string &path, bool flag);                  // 4
-  virtual bool RemoveFile(int index, const std::string &path);                            // 5
-  virtual bool Exists(int index, const std::string &path);                                // 6
-  virtual bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  virtual bool CreateDir(SchemeIndex index, const std::string &path);                     // 2
+  virtual bool CreateBaseDir(SchemeIndex index);                                          // 3
+  virtual bool DeleteDir(SchemeIndex index, const std::string &path, bool flag);          // 4
+  virtual bool RemoveFile(SchemeIndex index, const std::string &path);                    // 5
+  virtual bool Exists(SchemeIndex index, const std::string &path);                        // 6
+  virtual bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                          const std::vector<std::string> &wildcards, int flags,
-                         std::vector<std::string> &results);                              // 7
-  virtual bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info);    // 8
+                         std::vector<std::string> &results);                                   // 7
+  virtual bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info);  // 8
   virtual bool IsMounted();                                                               // 9
   virtual bool Reserved();                                                                // 10
   virtual bool Mount(int flag);                                                           // 11
-  virtual File *Open(int index, const std::string &path, OpenMode mode);                  // 12
+  virtual File *Open(SchemeIndex index, const std::string &path, OpenMode mode);          // 12
   virtual bool Unmount(int flag);                                                         // 13
 
   // Beyond the table: puts `from` in place of `to` in one step, so a reader
   // sees either the old file or the new one, never a partial one.
-  virtual bool Replace(int index, const std::string &from, const std::string &to);
+  virtual bool Replace(SchemeIndex index, const std::string &from, const std::string &to);
+  // Beyond the table: writes a whole file, as a saved database is written.
+  // The default opens the file for writing and writes it directly, which is
+  // right for systems that keep files in memory until they commit them; a
+  // system over the disk saves through a temporary file (see atomic_save.h).
+  virtual SaveResult SaveWhole(SchemeIndex index, const std::string &path, const void *bytes, size_t size);
 };
 
 }  // namespace ZTFileSystem

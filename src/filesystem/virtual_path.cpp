@@ -11,7 +11,7 @@ namespace {
 struct Scheme {
   const char *prefix;
   const char *name;
-  int index;
+  SchemeIndex index;
 };
 
 // Tested in this order; the index is the slot of the scheme's file system.
@@ -29,7 +29,7 @@ char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 }  // namespace
 
-int SchemeIndexOf(const char *path) {
+SchemeIndex SchemeIndexOf(const char *path) {
   if (!path || !strstr(path, "://")) return SCHEME_RELATIVE;
   for (const Scheme &scheme : kSchemes) {
     if (strncmp(path, scheme.prefix, strlen(scheme.prefix)) != 0) continue;
@@ -39,13 +39,13 @@ int SchemeIndexOf(const char *path) {
   return SCHEME_INVALID;
 }
 
-const char *SchemeName(int index) {
+const char *SchemeName(SchemeIndex index) {
   for (const Scheme &scheme : kSchemes)
     if (scheme.index == index) return scheme.name;
   return "";
 }
 
-const char *SchemePrefix(int index) {
+const char *SchemePrefix(SchemeIndex index) {
   for (const Scheme &scheme : kSchemes)
     if (scheme.index == index) return scheme.prefix;
   return "";
@@ -57,6 +57,34 @@ const char *RelativePart(const char *path) {
   return separator ? separator + 3 : path;
 }
 
+bool IsNativeScheme(SchemeIndex index) {
+  switch (index) {
+    case SCHEME_RES:
+    case SCHEME_CACHE:
+    case SCHEME_DOCS:
+    case SCHEME_LOGS:
+    case SCHEME_PROJECT:
+    case SCHEME_SAVE:
+    case SCHEME_USER:
+    case SCHEME_UGC:
+    case SCHEME_RELATIVE: return true;
+    default: return false;
+  }
+}
+
+bool IsDeviceName(const char *component, size_t length) {
+  // The name before the first dot, without trailing spaces, is what Windows
+  // compares: "NUL", "nul.txt", "Com1 .log" and "aux.tar.gz" all name devices.
+  size_t stem = 0;
+  while (stem < length && component[stem] != '.') ++stem;
+  while (stem > 0 && component[stem - 1] == ' ') --stem;
+  char name[5] = {};
+  if (stem < 3 || stem > 4) return false;
+  for (size_t i = 0; i < stem; ++i) name[i] = Lower(component[i]);
+  if (stem == 3) return !strcmp(name, "nul") || !strcmp(name, "con") || !strcmp(name, "prn") || !strcmp(name, "aux");
+  return (!strncmp(name, "com", 3) || !strncmp(name, "lpt", 3)) && name[3] >= '1' && name[3] <= '9';
+}
+
 bool IsPathCharacter(char c) {
   return c == ' ' || c == '(' || c == ')' || c == '-' || c == '.' || c == '/' || (c >= '0' && c <= '9') || c == '@' ||
          (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
@@ -64,7 +92,7 @@ bool IsPathCharacter(char c) {
 
 bool IsPathValid(const char *path, bool scheme_required, bool allow_empty) {
   if (!path || strnlen(path, kMaxPathLength) >= kMaxPathLength) return false;
-  const int index = SchemeIndexOf(path);
+  const SchemeIndex index = SchemeIndexOf(path);
   if (index == SCHEME_INVALID) return false;
   if (scheme_required && index == SCHEME_RELATIVE) return false;
   const char *relative = RelativePart(path);
@@ -72,6 +100,14 @@ bool IsPathValid(const char *path, bool scheme_required, bool allow_empty) {
   if (*relative == '/' || strstr(relative, "..") || strstr(relative, "//")) return false;
   for (const char *c = relative; *c; ++c)
     if (!IsPathCharacter(*c)) return false;
+  if (IsNativeScheme(index))
+    for (const char *component = relative; *component;) {
+      const char *end = strchr(component, '/');
+      const size_t length = end ? size_t(end - component) : strlen(component);
+      if (IsDeviceName(component, length)) return false;
+      component += length;
+      if (*component == '/') ++component;
+    }
   return true;
 }
 
@@ -151,12 +187,12 @@ std::string NormalizeNativePath(std::string path) {
   return path;
 }
 
-const std::string &BaseDirectory(int index) {
+const std::string &BaseDirectory(SchemeIndex index) {
   static const std::string empty;
   return index >= 0 && index < SCHEME_COUNT ? g_bases[index] : empty;
 }
 
-void SetBaseDirectory(int index, const std::string &base) {
+void SetBaseDirectory(SchemeIndex index, const std::string &base) {
   if (index < 0 || index >= SCHEME_COUNT) return;
   std::string normal = NormalizeNativePath(base);
   while (normal.size() > 1 && normal.back() == '/' && normal != "http://") normal.pop_back();
@@ -167,7 +203,7 @@ void ResetBaseDirectories() {
   for (std::string &base : g_bases) base.clear();
 }
 
-std::string ConvertPathToNativePath(const char *path, int index) {
+std::string ConvertPathToNativePath(const char *path, SchemeIndex index) {
   const std::string &base = BaseDirectory(index);
   std::string native = base;
   if (!base.empty() && base.back() != '/') native += '/';
@@ -180,7 +216,8 @@ std::string ConvertPathToNativePath(const char *path, int index) {
 
 std::string NativeToVirtualPath(const std::string &native) {
   const std::string path = NormalizeNativePath(native);
-  for (int index = 0; index < SCHEME_COUNT; ++index) {
+  for (int i = 0; i < SCHEME_COUNT; ++i) {
+    const auto index = SchemeIndex(i);
     const std::string &base = BaseDirectory(index);
     if (base.empty() || path.compare(0, base.size(), base) != 0) continue;
     // The base must end at a separator: "C:/game" does not start "C:/gamedata".

@@ -27,10 +27,19 @@ enum SchemeIndex {
 constexpr size_t kMaxPathLength = 512;   // a valid path is shorter
 constexpr size_t kMaxNativePath = 260;   // reported for http:// conversions
 
-int SchemeIndexOf(const char *path);  // project:// only counts in developer mode
-const char *SchemeName(int index);    // "res", ... ; "" outside 0..9
-const char *SchemePrefix(int index);  // "res://", ...
+SchemeIndex SchemeIndexOf(const char *path);  // project:// only counts in developer mode
+const char *SchemeName(SchemeIndex index);    // "res", ... ; "" outside 0..9
+const char *SchemePrefix(SchemeIndex index);  // "res://", ...
 const char *RelativePart(const char *path);  // after "://", or the whole path
+
+// Schemes whose files are files on the disk (a bare relative path resolves
+// to one through the search paths); mem:// and http:// are not.
+bool IsNativeScheme(SchemeIndex index);
+
+// A Windows device name ("nul", "con", "prn", "aux", "com1".."com9",
+// "lpt1".."lpt9"), in any case, alone or before an extension: such a path
+// component opens the device instead of a file, wherever it stands.
+bool IsDeviceName(const char *component, size_t length);
 
 bool IsPathCharacter(char c);
 bool IsPathValid(const char *path, bool scheme_required, bool allow_empty);
@@ -47,11 +56,11 @@ bool WildcardMatch(const char *pattern, const char *text, bool ignore_case);
 std::string NormalizeNativePath(std::string path);
 
 // Base directories per scheme ("/" separators, no trailing "/").
-const std::string &BaseDirectory(int index);
-void SetBaseDirectory(int index, const std::string &base);
+const std::string &BaseDirectory(SchemeIndex index);
+void SetBaseDirectory(SchemeIndex index, const std::string &base);
 void ResetBaseDirectories();
 
-std::string ConvertPathToNativePath(const char *path, int index);  // index from SchemeIndexOf
+std::string ConvertPathToNativePath(const char *path, SchemeIndex index);  // index from SchemeIndexOf
 std::string NativeToVirtualPath(const std::string &native);        // "" when outside every base
 
 // Where the manifest of a search path lives: res://data/levels/ gives

@@ -132,6 +132,13 @@ typedef struct zt_file_info_t {
 /* ShowNativeFileSelectDialog flags */
 #define ZT_FILE_DIALOG_SAVE 1
 
+/* Threads: every operation may be called from any thread; one open file is
+ * used by one thread at a time. "save://" files opened for writing stay in
+ * memory until UnmountFileSystem("save", 0) commits them; a file still being
+ * written on another thread is committed as it stands between two calls, and
+ * later writes are not saved. Opening a save for writing gives NULL when it
+ * could not be committed (missing folder), and for appending also when the
+ * existing save cannot be read whole. */
 typedef struct zt_file_system_api_t {
   void (*AddSearchPath)(const char *path, int high_priority);                                  /* 0 */
   void (*CloseFile)(zt_file_t *file);                                                          /* 1 */

@@ -6,17 +6,11 @@
 #include "main/engine.h"
 #include "main/platform.h"
 #include "main/services.h"
+#include "threading/unicode_win32.h"
 
 namespace {
 
-std::string CommandLineUtf8() {
-  const wchar_t *wide = GetCommandLineW();
-  int n = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
-  std::string text(n > 0 ? n : 1, '\0');
-  if (n > 0) WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), n, nullptr, nullptr);
-  text.resize(strlen(text.c_str()));
-  return text;
-}
+std::string CommandLineUtf8() { return ZTUnicode::Narrow(GetCommandLineW()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <mmsystem.h>
 
 #include "main/platform.h"
+#include "threading/unicode_win32.h"
 
 namespace ZTPlatform {
 namespace {
@@ -47,9 +48,7 @@ bool PumpMessages() {
 }
 
 void ShowFatalMessageBox(const char *text) {
-  wchar_t wide[1024];
-  MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, 1024);
-  MessageBoxW(nullptr, wide, L"ZENTA", MB_OK | MB_ICONWARNING);
+  MessageBoxW(nullptr, ZTUnicode::Widen(text ? text : "").c_str(), L"ZENTA", MB_OK | MB_ICONWARNING);
 }
 
 bool HasStandardOutput() {
@@ -58,9 +57,7 @@ bool HasStandardOutput() {
 }
 
 void *OpenInstanceMutex(const char *name, bool &existed) {
-  wchar_t wide[256];
-  MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 256);
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, wide);
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, ZTUnicode::Widen(name ? name : "").c_str());
   existed = mutex && GetLastError() == ERROR_ALREADY_EXISTS;
   return mutex;
 }

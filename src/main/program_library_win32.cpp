@@ -3,24 +3,17 @@
 #include <string>
 
 #include "main/program_library.h"
+#include "threading/unicode_win32.h"
 
 namespace ZTCore {
-namespace {
-
-std::wstring Wide(const std::string &text) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-  std::wstring out(n > 0 ? n : 1, L'\0');
-  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, out.data(), n);
-  out.resize(wcslen(out.c_str()));
-  return out;
-}
-
-}  // namespace
 
 void *OpenSharedLibrary(const std::string &path) {
   // No "cannot find" dialog boxes from the system while probing.
+  bool valid;
+  const std::wstring wide = ZTUnicode::Widen(path, &valid);
+  if (!valid) return nullptr;  // a malformed name names no library
   UINT previous = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryW(Wide(path).c_str());
+  HMODULE module = LoadLibraryW(wide.c_str());
   SetErrorMode(previous);
   return module;
 }
@@ -37,11 +30,7 @@ std::string ExecutableFolder() {
   std::wstring wide(path, n);
   size_t slash = wide.find_last_of(L"\\/");
   wide = slash == std::wstring::npos ? L"." : wide.substr(0, slash);
-  int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(bytes > 0 ? bytes : 1, '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, out.data(), bytes, nullptr, nullptr);
-  out.resize(strlen(out.c_str()));
-  return out;
+  return ZTUnicode::Narrow(wide);
 }
 
 }  // namespace ZTCore

@@ -18,7 +18,8 @@ class FileSystem(unittest.TestCase):
             app = os.path.join(s.work, "app")
             os.makedirs(os.path.join(app, "data", "sub"))
             shutil.copy(ZENTA, app)
-            write_prog_xml(app, application={"developer": ""})  # the user folder is then "Tallow"
+            # The user folder is then "Tallow"; warnings reach the log.
+            write_prog_xml(app, application={"developer": ""}, developer={"logging_verbose_level": "INFO"})
             shutil.copy(FIXTURE, os.path.join(app, "prog.dll"))
             source = os.path.join(s.work, "pack", "data")
             os.makedirs(os.path.join(source, "sub"))
@@ -49,7 +50,18 @@ class FileSystem(unittest.TestCase):
             self.assertEqual(len(saves), 1, run)
             with open(saves[0]) as f:
                 self.assertEqual(f.read(), "level=7")
-            self.assertEqual(glob.glob(saves[0] + ".zt-commit"), [])
+            self.assertEqual(glob.glob(saves[0] + ".zt-commit*"), [])
+
+            # The held save was neither appended to nor replaced; nothing
+            # opened where a commit could not succeed or a device answers.
+            self.assertIn("fs: held save append refused", run.out, run)
+            self.assertIn("fs: save in a missing folder refused", run.out, run)
+            for device in ("user://nul", "user://CON.txt", "user://aux.log", "user://com1", "user://Lpt9.dat"):
+                self.assertIn("fs: device '%s' refused" % device, run.out, run)
+            self.assertIn("fs: shell on mem refused", run.out, run)
+            self.assertIn("fs: dialog on mem refused", run.out, run)
+            save_folder = os.path.dirname(saves[0])
+            self.assertEqual(sorted(os.listdir(save_folder)), ["slot1.sav"], run)
             folders = glob.glob(os.path.join(users, "*", "AppData", "Roaming", "Tallow", "*", "logs"))
             self.assertEqual(len(folders), 1, run)
             logs = [os.path.join(folders[0], name) for name in os.listdir(folders[0]) if name.endswith(".log")]
@@ -58,6 +70,13 @@ class FileSystem(unittest.TestCase):
                 log = f.read()
             self.assertTrue(log.startswith("Tallow ZT (API 15.66.06 + core 2342, built "), log[:200])
             self.assertIn("fs: saved", log)
+            # Each refusal says why in the log.
+            self.assertIn("cannot read '", log)
+            self.assertIn("cannot create files beside '", log)
+            for device in ("user://nul", "user://CON.txt", "user://aux.log", "user://com1", "user://Lpt9.dat"):
+                self.assertIn("path '%s' is invalid" % device, log)
+            self.assertIn("File System OpenPath: path 'mem://notepad.exe' has no folder on the disk.", log)
+            self.assertIn("File System ShowNativeFileSelectDialog: path 'mem://' has no folder on the disk.", log)
 
 
 if __name__ == "__main__":

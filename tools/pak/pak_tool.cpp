@@ -40,14 +40,29 @@ std::string Clean(std::string path) {
   return path;
 }
 
+// Folders nested deeper than this are refused: an archive of them could not
+// be meant, and a cycle of links would otherwise recurse for ever.
+constexpr int kMaxDepth = 64;
+
 // Every file under `folder`, as names relative to it with "/" separators.
-bool Collect(const std::string &folder, const std::string &prefix, std::vector<std::string> &names, int depth) {
+// On failure `problem` says why (a folder that cannot be listed, or nesting
+// deeper than kMaxDepth levels): an archive missing part of the folder is
+// never written.
+bool Collect(const std::string &folder, const std::string &prefix, std::vector<std::string> &names, int depth,
+             std::string &problem) {
   std::vector<Native::DirectoryEntry> entries;
-  if (!Native::ListDirectory(folder, entries)) return false;
+  if (!Native::ListDirectory(folder, entries)) {
+    problem = "cannot list the folder '" + folder + "'";
+    return false;
+  }
   for (const auto &entry : entries) {
     const std::string name = prefix.empty() ? entry.name : prefix + "/" + entry.name;
     if (entry.directory) {
-      if (depth < 64 && !Collect(folder + "/" + entry.name, name, names, depth + 1)) return false;
+      if (depth >= kMaxDepth) {
+        problem = "'" + name + "' is nested deeper than " + std::to_string(kMaxDepth) + " folders";
+        return false;
+      }
+      if (!Collect(folder + "/" + entry.name, name, names, depth + 1, problem)) return false;
     } else {
       names.push_back(name);
     }
@@ -98,7 +113,8 @@ int Pack(const std::vector<std::string> &args) {
   output = Clean(output);
 
   std::vector<std::string> names;
-  if (!Collect(folder, "", names, 0)) return Fail("cannot list the folder '%s'", folder);
+  std::string problem;
+  if (!Collect(folder, "", names, 0, problem)) return Fail("%s", problem);
   std::sort(names.begin(), names.end());
   std::string why;
   for (const std::string &name : names)

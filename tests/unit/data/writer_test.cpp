@@ -167,7 +167,7 @@ TEST_F(WriterTest, AFailedSaveKeepsThePreviousFile) {
   EXPECT_EQ(read(path), before);
   int leftovers = 0;  // no temporary file stays behind
   for (const auto &entry : std::filesystem::directory_iterator(testing::TempDir()))
-    if (entry.path().filename().string().rfind(std::filesystem::path(path).filename().string() + ".tmp", 0) == 0)
+    if (entry.path().filename().string().rfind(std::filesystem::path(path).filename().string() + ".zt-commit", 0) == 0)
       ++leftovers;
   EXPECT_EQ(leftovers, 0);
   EXPECT_EQ(Reports(), std::vector<std::string>{"Unable to write file '" + path + "'. The previous file is kept."});

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "filesystem/atomic_save.h"
 #include "fs_fixture.h"
 #include "main/buffers.h"
 
@@ -223,7 +224,7 @@ TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
       "res://../outside.txt", "res://a/../../outside.txt", "user://..", "user://../../x", "res:///etc/passwd",
       "res://a\\..\\..\\outside.txt", "res://C:/outside.txt", "res://a//b", "save://../outside.txt",
       "mem://../x", "../outside.txt", "/outside.txt", "foo://x", "res://\xC3\xA9t\xC3\xA9.txt", "res://a*",
-      "user://a:stream", long_path.c_str(), nullptr};
+      "user://a:stream", "user://nul", "save://Con.sav", "res://data/com1.txt/x", long_path.c_str(), nullptr};
   const zt_file_system_api_t *api = FileSystemApi();
   ASSERT_TRUE(MountFileSystem("save", 0));
   for (const char *path : hostile) {
@@ -351,6 +352,39 @@ TEST_F(FileSystemTest, SaveMounting) {
   UnmountFileSystem("save", 0);
 }
 
+// The shell and the file dialog take native paths: a scheme without a
+// folder on the disk must not hand them a bare name.
+TEST_F(FileSystemTest, ShellAndDialogRefuseSchemesWithoutAFolder) {
+  SetBaseDirectory(SCHEME_UGC, "");
+  for (const char *path : {"mem://notepad.exe", "http://example.org/x", "ugc://game.exe"}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(OpenPath(path));
+    EXPECT_TRUE(Reported(std::string("File System OpenPath: path '") + path + "' has no folder on the disk."));
+    EXPECT_EQ(ShowNativeFileSelectDialog(path, "*.txt", 0), nullptr);
+    EXPECT_TRUE(Reported(std::string("File System ShowNativeFileSelectDialog: path '") + path +
+                         "' has no folder on the disk."));
+  }
+  EXPECT_EQ(ReportCount("has no folder on the disk"), 6);
+}
+
+// Whole-file saves: on the disk through a temporary that replaces the
+// target, in memory directly; refused where a write open would be.
+TEST_F(FileSystemTest, WholeFileSavesFollowTheirScheme) {
+  WriteDisk("appdata/Studio/Game/scores.xml", "old");
+  EXPECT_EQ(SaveWholeFile("user://scores.xml", "new scores", 10), SaveResult::Ok);
+  EXPECT_EQ(ReadDisk("appdata/Studio/Game/scores.xml"), "new scores");
+  EXPECT_EQ(SaveWholeFile("mem://scores.xml", "in memory", 9), SaveResult::Ok);
+  EXPECT_EQ(ReadAll("mem://scores.xml"), "in memory");
+  EXPECT_EQ(SaveWholeFile("user://no/such/folder.xml", "x", 1), SaveResult::OpenFailed);
+  EXPECT_EQ(SaveWholeFile("user://nul", "x", 1), SaveResult::OpenFailed);
+  EXPECT_EQ(SaveWholeFile("ugc://x.xml", "x", 1), SaveResult::OpenFailed);  // no folder
+  EXPECT_EQ(SaveWholeFile("http://example.org/x", "x", 1), SaveResult::OpenFailed);
+  AllowResourceWriting(false);
+  EXPECT_EQ(SaveWholeFile("res://x.xml", "x", 1), SaveResult::OpenFailed);
+  for (const auto &entry : std::filesystem::directory_iterator(Native("appdata/Studio/Game")))
+    EXPECT_EQ(entry.path().filename().string().find(kTemporarySuffix), std::string::npos) << entry.path();
+}
+
 TEST_F(FileSystemTest, ResourceDirectorySelection) {
   WriteDisk("bin/game.exe", "");
   EXPECT_EQ(ResourceDirectoryFor(Native("bin/game.exe")), Native("bin"));
@@ -394,6 +428,10 @@ TEST_F(FileSystemTest, StartUpDerivesTheUserFolders) {
   const std::string contained = BaseDirectory(SCHEME_USER);
   EXPECT_EQ(contained.substr(contained.size() - developer.size() - 11), developer + "_.._../C__x");
   std::filesystem::remove_all(contained.substr(0, contained.size() - 5), ignored);
+  SetUserDirectories(developer, "Con.x");
+  const std::string device = BaseDirectory(SCHEME_USER);
+  EXPECT_EQ(device.substr(device.size() - developer.size() - 7), developer + "/_Con.x");
+  std::filesystem::remove_all(device.substr(0, device.size() - 7), ignored);
 }
 
 }  // namespace

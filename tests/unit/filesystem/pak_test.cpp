@@ -176,6 +176,19 @@ TEST_F(PakTest, ReadsStayInsideTheEntry) {
   EXPECT_EQ(buffer[0], '5');
   SeekFile(file, 1000, 0);
   EXPECT_EQ(GetFilePosition(file), 10);
+  // Distances near the int64_t limits from any origin land at an end
+  // instead of overflowing.
+  const struct {
+    int64_t distance;
+    int origin;
+    int64_t position;
+  } far[] = {{INT64_MAX, 1, 10},    {INT64_MAX - 5, 2, 10}, {INT64_MIN, 1, 0},
+             {INT64_MIN + 3, 2, 0}, {INT64_MAX, 0, 10},     {INT64_MIN, 0, 0}};
+  for (const auto &f : far) {
+    SeekFile(file, 5, 0);
+    SeekFile(file, f.distance, f.origin);
+    EXPECT_EQ(GetFilePosition(file), f.position) << f.distance << " from " << f.origin;
+  }
   EXPECT_TRUE(FlushFile(file));
   EXPECT_EQ(WriteFile("x", 1, file), 0u);
   CloseFile(file);

@@ -66,6 +66,31 @@ TEST(VirtualPath, ValidityRules) {
   EXPECT_TRUE(IsPathValid("project://x", false, false));
 }
 
+// Windows opens a device for these names wherever they stand, whatever
+// follows the first dot: on the disk they are refused, in memory they are
+// plain names.
+TEST(VirtualPath, DeviceNamesAreRefusedOnTheDisk) {
+  DeveloperMode on(true);
+  const struct {
+    const char *path;
+    bool valid;
+  } cases[] = {
+      {"user://nul", false},        {"user://NUL", false},
+      {"save://con.txt", false},    {"res://data/Aux/x.png", false},
+      {"docs://prn.tar.gz", false}, {"cache://com1", false},
+      {"logs://COM9.log", false},   {"project://lpt1/a", false},
+      {"ugc://Lpt9.x", false},      {"data/nul.txt", false},
+      {"user://a/b/con", false},    {"user://nul .txt", false},
+      {"user://nul.", false},       {"user://com0", true},
+      {"user://com10", true},       {"user://lpt", true},
+      {"user://null", true},        {"user://console.txt", true},
+      {"user://auxiliary", true},   {"user://x.nul", true},
+      {"user://my con.txt", true},  {"user://a.con/b", true},
+      {"mem://nul", true},          {"mem://CON.txt", true},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IsPathValid(c.path, false, false), c.valid) << c.path;
+}
+
 TEST(VirtualPath, WildcardsAndMatching) {
   EXPECT_TRUE(AreWildcardsValid("*.png;*.jpg"));
   EXPECT_TRUE(AreWildcardsValid("*"));
