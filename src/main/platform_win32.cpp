@@ -67,9 +67,7 @@ void CloseInstanceMutex(void *mutex) {
 }
 
 bool InstanceMutexExists(const char *name) {
-  wchar_t wide[256];
-  if (!MultiByteToWideChar(CP_UTF8, 0, name, -1, wide, 256)) return false;
-  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, wide);
+  HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, ZTUnicode::Widen(name ? name : "").c_str());
   if (!mutex) return false;
   CloseHandle(mutex);
   return true;
