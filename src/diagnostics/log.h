@@ -1,5 +1,7 @@
 // The engine log: levels, the bounded history the console shows, counters and
-// one file line per message. Any thread may log.
+// one file line per message.
+// Threads: any, except OpenLog, CloseLog, SetFileSink and SetEchoToStdout
+// (main only, at start-up and shutdown).
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -18,6 +20,7 @@ int LogV(int level, const char *format, va_list args);
 
 // Where log lines go on disk. The file system provides it; without one the
 // log keeps its history (and echo) only.
+// Threads: the log calls it from any thread, but never two calls at once.
 class LogFileSink {
  public:
   virtual ~LogFileSink() = default;

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
@@ -32,19 +31,8 @@ ConfigurationReader g_configuration_reader = nullptr;
 class EngineClock : public FrameClock {
  public:
   int64_t Nanoseconds() override { return ZTThreading::MonotonicNanoseconds(); }
-  void SleepShortest() override { ZTThreading::SleepNanoseconds(1); }
+  void WaitUntil(int64_t deadline) override { ZTThreading::WaitUntilNanoseconds(deadline); }
 };
-
-struct tm LocalNow() {
-  time_t t = time(nullptr);
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return value;
-}
 
 void LogPlatformInfo() {
   ZTLog::Log(3, "Logging Verbose Level set to %d.", ZTDiagnostics::GetSettings().verbose_level);
@@ -203,9 +191,9 @@ int64_t Milliseconds() { return Nanoseconds() / 1000000; }
 void SignalShutdown() {
   RunState &state = State();
   if (!state.shutdown_signalled.exchange(true)) {
-    struct tm t = LocalNow();
-    ZTLog::Log(3, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-               t.tm_hour, t.tm_min, t.tm_sec);
+    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
+    ZTLog::Log(3, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.year, t.month, t.day, t.hour, t.minute,
+               t.second);
   }
   if (state.program) state.program->quit_requested = 1;
 }

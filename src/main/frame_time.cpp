@@ -20,8 +20,11 @@ float DetermineFrameTimeDelta(FrameTiming &timing, FrameClock &clock, bool devel
       timing.last_frame_time = now;
     }
     if (!timing.vsync) {
-      while (now - timing.last_frame_time < timing.frame_period) {
-        clock.SleepShortest();
+      // At least a whole period since the last frame, measured on the
+      // nanosecond clock; the wait sleeps rather than spins.
+      const int64_t deadline = timing.last_frame_time + timing.frame_period;
+      while (now < deadline) {
+        clock.WaitUntil(deadline);
         now = clock.Nanoseconds();
       }
     }

@@ -11,6 +11,7 @@
 #include "main/config.h"
 #include "main/engine.h"
 #include "main/services.h"
+#include "threading/clock.h"
 
 namespace ZTCore {
 namespace {
@@ -26,17 +27,6 @@ const char *Answer(const char *name, const std::string &text) {
 }
 
 bool Is(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
-
-struct tm LocalNow() {
-  time_t t = time(nullptr);
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return value;
-}
 
 const char *ShowPopupCall(const char *argument) {
   // "BUTTONS,text"
@@ -114,13 +104,12 @@ const char *CallPlatform(const char *name, const char *argument, ...) {
   if (Is(name, "GetProductValue")) return RootVariantParameter(argument);
   if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
   if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
-    struct tm t = LocalNow();
+    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
     char text[64];
     if (Is(name, "GetDate"))
-      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.year, t.month, t.day);
     else
-      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-               t.tm_min);
+      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.year, t.month, t.day, t.hour, t.minute);
     return Answer(name, text);
   }
   if (Is(name, "ShowPopup")) return ShowPopupCall(argument);

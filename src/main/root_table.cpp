@@ -14,6 +14,7 @@
 #include "main/platform.h"
 #include "main/platform_calls.h"
 #include "main/services.h"
+#include "threading/clock.h"
 #include "threading/threading_api.h"
 
 namespace ZTCore {
@@ -27,17 +28,8 @@ void *Allocate(size_t size) {
 
 void Free(void *pointer) { free(pointer); }
 
-zt_date_time_t ToDateTime(time_t t) {
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return {value.tm_year + 1900, value.tm_mon + 1, value.tm_mday, value.tm_hour, value.tm_min, value.tm_sec};
-}
-zt_date_time_t GetLocalDateTime() { return ToDateTime(time(nullptr)); }
-zt_date_time_t TimestampToDateTime(int64_t seconds) { return ToDateTime(time_t(seconds)); }
+zt_date_time_t GetLocalDateTime() { return ZTThreading::LocalDateTimeNow(); }
+zt_date_time_t TimestampToDateTime(int64_t seconds) { return ZTThreading::LocalDateTime(seconds); }
 
 uint64_t GetRandom64() {
   uint64_t value;

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <thread>
+
+#include "threading/platform.h"
 
 namespace ZTThreading {
 
@@ -29,5 +32,22 @@ void SleepNanoseconds(uint64_t nanoseconds) {
 }
 
 void YieldThread() { std::this_thread::yield(); }
+
+void WaitUntilNanoseconds(int64_t deadline) {
+  const int64_t lateness = Port::SleepLatenessNanoseconds();
+  for (;;) {
+    const int64_t left = deadline - MonotonicNanoseconds();
+    if (left <= 0) return;
+    // Sleep while a late wake-up still lands before the deadline; the rest
+    // is too short to sleep through without overshooting.
+    if (left > lateness)
+      Port::SleepApproximately(left - lateness);
+    else
+      YieldThread();
+  }
+}
+
+zt_date_time_t LocalDateTime(int64_t seconds_since_1970) { return Port::LocalDateTime(seconds_since_1970); }
+zt_date_time_t LocalDateTimeNow() { return Port::LocalDateTime(int64_t(time(nullptr))); }
 
 }  // namespace ZTThreading
