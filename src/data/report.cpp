@@ -21,7 +21,7 @@ void Report(const char *format, ...) {
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
   if (ReportObserver observer = g_observer.load()) observer(text);
-  ZTPopup::ShowErrorPopup(1, "%s", text);
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "%s", text);
 }
 
 }  // namespace ZTData

@@ -59,7 +59,7 @@ struct LogState {
   std::atomic<bool> initialised{false};
   std::atomic<bool> file_enabled{false};
   std::string file_path;  // set by OpenLog before the file is enabled
-  int16_t minimum_level = 2;
+  int16_t minimum_level = ZT_LOG_ERROR;
   uint32_t counters[8] = {};
   uint32_t sequence = 0;
   std::deque<HistoryEntry> history;
@@ -202,7 +202,7 @@ void RecordMessage(int level, const char *text) {
         g_log.history.pop_front();
         g_log.history.pop_front();
         HistoryEntry marker{};
-        marker.level = 3;
+        marker.level = ZT_LOG_SYSTEM;
         marker.year = t.year, marker.month = t.month, marker.day = t.day;
         marker.hour = t.hour, marker.minute = t.minute, marker.second = t.second;
         marker.text = "...";
@@ -263,7 +263,7 @@ int Print(const char *format, ...) {
   if (!settings.developer_mode || settings.verbose_level > 0) return 0;
   va_list args;
   va_start(args, format);
-  int result = FormatAndRecord(0, format, args);
+  int result = FormatAndRecord(ZT_LOG_INFO, format, args);
   va_end(args);
   return result;
 }
@@ -336,17 +336,19 @@ void OpenLog() {
   }
   g_log.initialised = true;
   Print("Logging started on %.2d-%.2d-%.2d.", t.year, t.month, t.day);
-  if (file_unavailable) Log(1, "Log file: no file system is available yet; messages are kept in memory only.");
+  if (file_unavailable)
+    Log(ZT_LOG_WARNING, "Log file: no file system is available yet; messages are kept in memory only.");
 }
 
 void CloseLog() {
   if (g_log.initialised) {
-    Print("ZENTA log: %d errors, %d warnings, %d infos.", int(Counter(2)), int(Counter(1)), int(Counter(0)));
+    Print("ZENTA log: %d errors, %d warnings, %d infos.", int(Counter(ZT_LOG_ERROR)), int(Counter(ZT_LOG_WARNING)),
+          int(Counter(ZT_LOG_INFO)));
     ZTThreading::MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
     std::vector<std::string> open_files;
     if (LogFileSink *sink = g_log.sink) open_files = sink->OpenFileNames();
     Print("%d files left open..", int(open_files.size()));
-    for (const std::string &name : open_files) Log(1, "File '%s' left open.", name.c_str());
+    for (const std::string &name : open_files) Log(ZT_LOG_WARNING, "File '%s' left open.", name.c_str());
   }
   {
     ZTThreading::MutexHold hold(g_log.console_mutex);
@@ -376,9 +378,9 @@ std::string PlatformErrorText(uint32_t code) {
 void ReportPlatformError(uint32_t code) {
   std::string message = PlatformErrorText(code);
   if (IsDeveloperMode())
-    ZTPopup::ShowErrorPopup(2, "%s", message.c_str());
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "%s", message.c_str());
   else
-    Log(2, "%s", message.c_str());
+    Log(ZT_LOG_ERROR, "%s", message.c_str());
 }
 
 bool ContainsIgnoreCase(const char *text, const char *part) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "zenta.h"  // ZT_LOG_* levels, ZT_POPUP_* buttons
+
 namespace ZTLog {
 
 constexpr int kHistoryLimit = 8192;

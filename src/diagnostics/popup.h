@@ -3,6 +3,8 @@
 #pragma once
 #include <string>
 
+#include "zenta.h"  // ZT_LOG_* levels, ZT_POPUP_* buttons
+
 namespace ZTPopup {
 
 int RequestPopup(int level, int buttons, const char *text, bool force);

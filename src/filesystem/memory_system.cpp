@@ -85,14 +85,14 @@ bool MemorySystem::Exists(int, const std::string &path) {
 
 bool MemorySystem::FindFiles(int, const std::string &, const std::string &, const std::vector<std::string> &, int,
                              std::vector<std::string> &) {
-  ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
-                          "MemorySystem");
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.",
+                          "FindFiles", "mem", "MemorySystem");
   return false;
 }
 
 bool MemorySystem::GetFileInfo(int, const std::string &, zt_file_info_t *) {
-  ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "GetFileInfo", "mem",
-                          "MemorySystem");
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.",
+                          "GetFileInfo", "mem", "MemorySystem");
   return false;
 }
 

@@ -38,7 +38,8 @@ float DetermineFrameTimeDelta(FrameTiming &timing, FrameClock &clock, bool devel
     timing.frame_delta = kLongFrameDelta;
   } else if (timing.frame_delta < 0.0f || std::isnan(timing.frame_delta)) {
     if (developer_mode)
-      ZTLog::Log(1, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)", double(timing.frame_delta));
+      ZTLog::Log(ZT_LOG_WARNING, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)",
+                 double(timing.frame_delta));
     timing.frame_delta = 0.001f;
   }
   return timing.frame_delta;

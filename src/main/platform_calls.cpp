@@ -37,7 +37,7 @@ const char *ShowPopupCall(const char *argument) {
                 : buttons_name == "YES_NO_CANCEL"       ? 3
                 : buttons_name == "CANCEL_TRY_CONTINUE" ? 4
                                                         : 1;
-  switch (ZTPopup::RequestPopup(0, buttons, text.c_str(), false)) {
+  switch (ZTPopup::RequestPopup(ZT_LOG_INFO, buttons, text.c_str(), false)) {
     case 1: return Answer("ShowPopup", "OK");
     case 3: return Answer("ShowPopup", "TRY_AGAIN");
     case 4: return Answer("ShowPopup", "CONTINUE");
@@ -53,7 +53,7 @@ const char *PlatformInfoCall(const char *argument) {
                                            {"ZentaImp", "PlatformInfo.ZentaImp is removed."}};
   for (auto &r : removed)
     if (Is(argument, r[0])) {
-      ZTPopup::RequestPopup(1, 0, r[1], false);
+      ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT, r[1], false);
       return nullptr;
     }
   if (Is(argument, "PlatformId")) return "WINDOWS";

@@ -284,7 +284,7 @@ bool ReadProgramConfiguration() {
 const char *VariantParameter(const char *name) {
   if (!name || !g_prog) return nullptr;
   if (!g_variant) {
-    ZTPopup::RequestPopup(2, 0,
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
                           ("Missing platform variant '" + Config().variant_id + "' in '" + kProgXml + "'.").c_str(),
                           false);
     return Get(g_application, name);
@@ -352,8 +352,8 @@ void AddPackages(const std::string &list, bool flag) {
   const zt_program_t &r = Config().record;
   for (const std::string &name : PackageNames(list, r.width, r.height)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pak") == 0)
-      ZTPopup::RequestPopup(1, 0, ("Adding search path with .pak extension! Remove it from '" + name + "'").c_str(),
-                            false);
+      ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT,
+                            ("Adding search path with .pak extension! Remove it from '" + name + "'").c_str(), false);
     ZTFileSystem::AddSearchPath(("res://" + name).c_str(), flag);
   }
 }
@@ -392,10 +392,10 @@ void AddConfiguredPackages() {
       ZTFileSystem::RemoveSearchPath(("res://" + name).c_str());
   const std::string chosen = ChooseGraphicsPackage(c.gfx_packages, c.base_package_height, c.record.height);
   if (chosen.empty()) {
-    ZTLog::Log(3, "Using base package as a gfx package");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Using base package as a gfx package");
   } else {
     ZTFileSystem::AddSearchPath(("res://" + chosen).c_str(), true);
-    ZTLog::Log(3, "Using gfx package '%s'", chosen.c_str());
+    ZTLog::Log(ZT_LOG_SYSTEM, "Using gfx package '%s'", chosen.c_str());
   }
 }
 

@@ -104,7 +104,7 @@ void ValidateProgramRecord(const zt_program_t &record) {
       {record.developer_name, "Program doesn't have 'zt_program_t::developer_name' set, set 'prog->developer_name'"},
   };
   for (const Check &check : checks)
-    if (!check.field[0]) ZTPopup::RequestPopup(1, 0, check.message, false);
+    if (!check.field[0]) ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT, check.message, false);
 }
 
 zt_program_t *NullProgram() {
