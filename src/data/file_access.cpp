@@ -1,4 +1,4 @@
-#include "data/file_access.h"
+#include "data/platform.h"
 
 #include <atomic>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "data/file_access.h"
+#include "data/platform.h"
 
 namespace ZTData {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "data/file_access.h"
+#include "data/platform.h"
 
 namespace ZTData {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "diagnostics/popup.h"
+#include "diagnostics/platform.h"
 
 namespace ZTPopup {
 namespace {

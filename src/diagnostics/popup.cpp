@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/log.h"
+#include "diagnostics/platform.h"
 #include "diagnostics/settings.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"

@@ -11,7 +11,7 @@
 #include "diagnostics/popup.h"
 #include "filesystem/memory_system.h"
 #include "filesystem/mount_system.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/native_system.h"
 #include "threading/named_mutex.h"
 

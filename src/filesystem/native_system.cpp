@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 namespace ZTFileSystem {

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "diagnostics/log.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 namespace ZTFileSystem {

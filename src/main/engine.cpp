@@ -83,7 +83,7 @@ bool LoadAndValidateProgram() {
     program = g_program_loader();
     if (!program) return false;
   } else {
-    switch (LoadProgramLibrary(g_library, ExecutableFolder())) {
+    switch (LoadProgramLibrary(g_library, ZTPlatform::ExecutableFolder())) {
       case LoadResult::Ok: program = g_library.record; break;
       case LoadResult::NotFound: {
         // Said at level 0, but never swallowed: the user must learn why nothing starts.

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "main/program_library.h"
+#include "main/platform.h"
 
-namespace ZTCore {
+namespace ZTPlatform {
 namespace {
 
 std::wstring Wide(const std::string &text) {
@@ -44,4 +44,4 @@ std::string ExecutableFolder() {
   return out;
 }
 
-}  // namespace ZTCore
+}  // namespace ZTPlatform
