@@ -1,5 +1,6 @@
 #include "threading/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <ctime>
@@ -34,16 +35,25 @@ void SleepNanoseconds(uint64_t nanoseconds) {
 void YieldThread() { std::this_thread::yield(); }
 
 void WaitUntilNanoseconds(int64_t deadline) {
-  const int64_t lateness = Port::SleepLatenessNanoseconds();
+  // How late this thread's sleeps wake, learnt as it goes: it follows a later
+  // wake-up at once and an earlier one slowly. Capped, because the time left
+  // after a sleep is spent yielding.
+  constexpr int64_t kMinLateness = 100000, kMaxLateness = 2000000;
+  thread_local int64_t lateness = Port::SleepLatenessNanoseconds();
   for (;;) {
-    const int64_t left = deadline - MonotonicNanoseconds();
+    const int64_t now = MonotonicNanoseconds();
+    const int64_t left = deadline - now;
     if (left <= 0) return;
     // Sleep while a late wake-up still lands before the deadline; the rest
     // is too short to sleep through without overshooting.
-    if (left > lateness)
-      Port::SleepApproximately(left - lateness);
-    else
+    if (left <= lateness) {
       YieldThread();
+      continue;
+    }
+    const int64_t asked = left - lateness;
+    Port::SleepApproximately(asked);
+    const int64_t late = std::clamp(MonotonicNanoseconds() - (now + asked), kMinLateness, kMaxLateness);
+    lateness = late > lateness ? late : lateness - (lateness - late) / 8;
   }
 }
 
