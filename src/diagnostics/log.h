@@ -22,7 +22,9 @@ int LogV(int level, const char *format, va_list args);
 
 // Where log lines go on disk. The file system provides it; without one the
 // log keeps its history (and echo) only.
-// Threads: the log calls it from any thread, but never two calls at once.
+// Threads: Append from any thread, never two at once; Exists, Create and
+// OpenFileNames from OpenLog and CloseLog (main thread), possibly beside an
+// Append.
 class LogFileSink {
  public:
   virtual ~LogFileSink() = default;
