@@ -1,10 +1,14 @@
 # Helpers shared by the subsystem folders.
 
-# zt_subsystem(NAME SOURCES... [WIN32 files...] [POSIX files...] [DEPS libs...])
+# zt_subsystem(NAME SOURCES... [WIN32 files...] [POSIX files...] [DEPS libs...]
+#              [PUBLIC_HEADERS headers...])
 # One static library per subsystem; *_win32.cpp only in the product build,
-# *_posix.cpp only in the host build.
+# *_posix.cpp only in the host build. Other subsystems, tools and examples may
+# include only the PUBLIC_HEADERS; the include_boundaries test checks it.
 function(zt_subsystem name)
-  cmake_parse_arguments(Z "" "" "SOURCES;WIN32;POSIX;DEPS" ${ARGN})
+  cmake_parse_arguments(Z "" "" "SOURCES;WIN32;POSIX;DEPS;PUBLIC_HEADERS" ${ARGN})
+  list(JOIN Z_PUBLIC_HEADERS "\n" public_list)
+  file(WRITE ${PROJECT_BINARY_DIR}/public_headers/${name}.txt "${public_list}\n")
   set(srcs ${Z_SOURCES})
   if(ZT_WIN64)
     list(APPEND srcs ${Z_WIN32})

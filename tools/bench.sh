@@ -20,3 +20,11 @@ for name, (t, unit) in sorted(rows.items()):
         # Each benchmark reports in its own unit; the pair shares it.
         print(f"  {name:<28} {t:12.1f} {unit:<2}  baseline {base[0]:12.1f} {base[1]:<2}  ratio {t / base[0]:6.2f}")
 PY
+
+# Frame pacing measures waits, not throughput: its own table, natively and,
+# when the product build is there, under Wine.
+"$ZT_BUILD/host/bench/zt_frame_pacing_bench"
+if [ -f "$ZT_BUILD/win64/bench/zt_frame_pacing_bench.exe" ]; then
+  echo "under Wine:"
+  "$ZT_ROOT/tools/wine-run.sh" "$ZT_BUILD/win64/bench/zt_frame_pacing_bench.exe"
+fi

@@ -12,7 +12,7 @@
 
 #include "data/text_arena.h"
 
-// h = h * 37 + byte over the text's bytes (unsigned), wrapping; null gives 0.
+// The engine's name hash (base/name_hash.h); null gives 0.
 uint32_t DM_Hash(const char *text);
 
 struct DMDatabase;
@@ -104,16 +104,25 @@ struct DMDatabase {
   int write_threshold = 5;  // nodes with more parameters are written one per line
   ZTData::TextArena arena;
   std::recursive_mutex load_mutex;  // held while the registry's first load runs
+  // Guarded by the registry lock: the loader and the threads waiting for its
+  // load, and whether the database has left the registry. The last of them to
+  // leave destroys a released database, so nobody waits on a freed mutex.
+  int load_users = 0;
+  bool released = false;
 };
 
 namespace DataManager {
 
 // Registry (any thread; the registry is guarded by the named mutex "DATAMAN").
+// A database released while its first load runs stays alive until the loader
+// and every thread waiting for it have left; they then ask again and get the
+// path's current database.
 DMDatabase *GetDatabase(const char *path);
 DMDatabase *GetLeaderboardsDatabase();  // "user://leaderboards-db.xml", not loaded
 void ReleaseDatabaseByPath(const char *path);
 void ReleaseDatabase(DMDatabase *database);
 int RegisteredDatabaseCount();
+int LoadWaiterCount(const char *path);  // threads inside GetDatabase for a registered path (tests)
 void ReleaseAllDatabases();  // shutdown
 
 inline constexpr char kLeaderboardsPath[] = "user://leaderboards-db.xml";

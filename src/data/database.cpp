@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/name_hash.h"
 #include "data/data_manager.h"
 #include "data/report.h"
 
@@ -25,12 +26,7 @@ void DMParameterList::ReleaseStorage() {
   on_heap_ = false;
 }
 
-uint32_t DM_Hash(const char *text) {
-  uint32_t h = 0;
-  if (text)
-    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(text); *p; ++p) h = h * 37 + *p;
-  return h;
-}
+uint32_t DM_Hash(const char *text) { return ZTBase::NameHash(text); }
 
 namespace DataManager {
 namespace {

@@ -21,10 +21,5 @@ class FileAccess {
 
 FileAccess &Files();                     // the one in use
 void SetFileAccess(FileAccess *access);  // null restores the native one
-FileAccess &NativeFileAccess();
-
-// Tests make the native writer fail after this many bytes of the temporary
-// file (SIZE_MAX: never), to show that a failed save keeps the old file.
-void SetNativeWriteFaultAfter(size_t bytes);
 
 }  // namespace ZTData

@@ -14,13 +14,11 @@ namespace {
 std::vector<DMDatabase *> &g_registry = *new std::vector<DMDatabase *>;
 
 // Obtained by name every time: the engine's mutex list outlives no run.
-class RegistryHold {
- public:
-  RegistryHold() : mutex_(ZTThreading::CreateMutex("DATAMAN")) { ZTThreading::LockMutex(mutex_); }
-  ~RegistryHold() { ZTThreading::UnlockMutex(mutex_); }
+zt_mutex_t *RegistryMutex() { return ZTThreading::CreateMutex("DATAMAN"); }
 
- private:
-  zt_mutex_t *mutex_;
+class RegistryHold : public ZTThreading::MutexHold {
+ public:
+  RegistryHold() : MutexHold(RegistryMutex()) {}
 };
 
 DMDatabase *FindRegistered(const char *path) {
@@ -30,31 +28,49 @@ DMDatabase *FindRegistered(const char *path) {
   return nullptr;
 }
 
+// Under the registry lock: takes the database out of the registry. Returns
+// true when the caller must destroy it now (nobody is inside its load).
+bool Unregister(DMDatabase *database) {
+  database->released = true;
+  return database->load_users == 0;
+}
+
 }  // namespace
 
 DMDatabase *GetDatabase(const char *path) {
   if (!path) path = "";
-  DMDatabase *database = nullptr;
-  bool created = false;
-  {
-    RegistryHold hold;
-    database = FindRegistered(path);
-    if (!database) {
-      database = CreateDatabase(path);
-      g_registry.push_back(database);
-      created = true;
-      // Taken before the registry is unlocked, so that a second thread asking
-      // for the same path waits for the load instead of reading half of it.
-      database->load_mutex.lock();
+  for (;;) {
+    DMDatabase *database = nullptr;
+    bool created = false;
+    {
+      RegistryHold hold;
+      database = FindRegistered(path);
+      if (!database) {
+        database = CreateDatabase(path);
+        g_registry.push_back(database);
+        created = true;
+        // Taken before the registry is unlocked, so that a second thread asking
+        // for the same path waits for the load instead of reading half of it.
+        database->load_mutex.lock();
+      }
+      ++database->load_users;
     }
+    if (created) {
+      LoadDatabaseFile(database, path);
+      database->load_mutex.unlock();
+    } else {
+      std::lock_guard<std::recursive_mutex> wait(database->load_mutex);
+    }
+    bool released;
+    {
+      RegistryHold hold;
+      --database->load_users;
+      released = database->released;
+      if (!released) return database;
+      if (database->load_users > 0) continue;  // the last one out destroys it
+    }
+    DestroyDatabase(database);
   }
-  if (created) {
-    LoadDatabaseFile(database, path);
-    database->load_mutex.unlock();
-  } else {
-    std::lock_guard<std::recursive_mutex> wait(database->load_mutex);
-  }
-  return database;
 }
 
 DMDatabase *GetLeaderboardsDatabase() {
@@ -75,8 +91,8 @@ void ReleaseDatabaseByPath(const char *path) {
     database = FindRegistered(path);
     if (!database) return;
     g_registry.erase(std::find(g_registry.begin(), g_registry.end(), database));
+    if (!Unregister(database)) return;
   }
-  { std::lock_guard<std::recursive_mutex> wait(database->load_mutex); }
   DestroyDatabase(database);
 }
 
@@ -87,21 +103,26 @@ void ReleaseDatabase(DMDatabase *database) {
     auto found = std::find(g_registry.begin(), g_registry.end(), database);
     if (found == g_registry.end()) return;
     g_registry.erase(found);
+    if (!Unregister(database)) return;
   }
-  { std::lock_guard<std::recursive_mutex> wait(database->load_mutex); }
   DestroyDatabase(database);
 }
 
 void ReleaseAllDatabases() {
-  std::vector<DMDatabase *> all;
+  std::vector<DMDatabase *> unused;
   {
     RegistryHold hold;
-    all.swap(g_registry);
+    for (DMDatabase *database : g_registry)
+      if (Unregister(database)) unused.push_back(database);
+    g_registry.clear();
   }
-  for (DMDatabase *database : all) {
-    { std::lock_guard<std::recursive_mutex> wait(database->load_mutex); }
-    DestroyDatabase(database);
-  }
+  for (DMDatabase *database : unused) DestroyDatabase(database);
+}
+
+int LoadWaiterCount(const char *path) {
+  RegistryHold hold;
+  DMDatabase *database = path ? FindRegistered(path) : nullptr;
+  return database ? database->load_users : 0;
 }
 
 int RegisteredDatabaseCount() {

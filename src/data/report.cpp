@@ -30,7 +30,7 @@ void Report(const char *format, ...) {
   va_end(args);
   if (ScopedReportSink *sink = t_sink) sink->receive_(sink->context_, text);
   if (ReportObserver observer = g_observer.load()) observer(text);
-  ZTPopup::ShowErrorPopup(1, "%s", text);
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "%s", text);
 }
 
 }  // namespace ZTData

@@ -19,7 +19,8 @@ namespace {
 const char *AskWithPopup(const char *request) {
   // Same buttons and answers as the platform call "ShowPopup".
   const char *comma = strchr(request, ',');
-  switch (ZTPopup::RequestPopup(0, 4, comma ? comma + 1 : request, false)) {
+  switch (
+      ZTPopup::RequestPopup(ZT_LOG_INFO, ZT_POPUP_BUTTONS_CANCEL_TRY_CONTINUE, comma ? comma + 1 : request, false)) {
     case 1: return "OK";
     case 3: return "TRY_AGAIN";
     case 4: return "CONTINUE";

@@ -1,4 +1,5 @@
 // Console overlay state kept beside the log and reset when the log opens.
+// Threads: main only.
 #pragma once
 #include <string>
 

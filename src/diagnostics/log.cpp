@@ -1,16 +1,18 @@
 #include "diagnostics/log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <deque>
 #include <mutex>
 
 #include "diagnostics/console_state.h"
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
+#include "threading/clock.h"
 #include "threading/named_mutex.h"
+#include "threading/reporting.h"
 #include "threading/thread_registry.h"
 #include "zenta.h"
 
@@ -24,6 +26,23 @@ ConsoleState &Console() {
   static ConsoleState state;
   return state;
 }
+
+namespace {
+// The threading service reports through the log and popups; it cannot call
+// them itself, being the lower layer. This file is linked into every program
+// that logs, so its initialiser installs them before main runs.
+const bool g_threading_reporter_installed = [] {
+  ZTThreading::Reporter reporter;
+  reporter.print = [](const char *text) { ZTLog::Print("%s", text); };
+  reporter.log = [](int level, const char *text) { ZTLog::Log(level, "%s", text); };
+  reporter.popup = [](int level, const char *text) {
+    ZTPopup::RequestPopup(level, ZT_POPUP_BUTTONS_DEFAULT, text, false);
+  };
+  reporter.developer_mode = [] { return ZTLog::IsDeveloperMode(); };
+  ZTThreading::SetReporter(reporter);
+  return true;
+}();
+}  // namespace
 }  // namespace ZTDiagnostics
 
 namespace ZTLog {
@@ -33,38 +52,67 @@ constexpr int kCoreBuild = 2342;  // the engine build the banner names beside th
 
 using ZTDiagnostics::GetSettings;
 
-struct LocalTime {
-  int year, month, day, hour, minute, second;
-};
+using LocalTime = zt_date_time_t;
+LocalTime Now() { return ZTThreading::LocalDateTimeNow(); }
 
-LocalTime Now() {
-  time_t t = time(nullptr);
-  struct tm tm_value {};
-#ifdef _WIN32
-  localtime_s(&tm_value, &t);
-#else
-  localtime_r(&t, &tm_value);
-#endif
-  return {tm_value.tm_year + 1900, tm_value.tm_mon + 1, tm_value.tm_mday,
-          tm_value.tm_hour,        tm_value.tm_min,     tm_value.tm_sec};
-}
-
+// The flags and pointers are read by every logging thread before it takes
+// the console mutex, so they are atomic; everything else is guarded by the
+// console mutex "ZT_CONSOLE".
 struct LogState {
-  bool initialised = false;
-  bool file_enabled = false;
-  std::string file_path;
-  int16_t minimum_level = 2;
+  std::atomic<bool> initialised{false};
+  std::atomic<bool> file_enabled{false};
+  std::string file_path;  // set by OpenLog before the file is enabled
+  int16_t minimum_level = ZT_LOG_ERROR;
   uint32_t counters[8] = {};
   uint32_t sequence = 0;
   std::deque<HistoryEntry> history;
   int scroll_offset = 0;
-  zt_mutex_t *console_mutex = nullptr;  // "ZT_CONSOLE"
-  LogFileSink *sink = nullptr;
-  bool echo = false;
+  std::atomic<zt_mutex_t *> console_mutex{nullptr};
+  std::atomic<LogFileSink *> sink{nullptr};
+  std::atomic<bool> echo{false};
 };
 
 LogState g_log;
 std::mutex g_echo_mutex;
+
+// File lines wait here in sequence order. The sink goes through the file
+// system, whose locks a logging thread may hold, so no thread ever waits for
+// another's file write: the first to find no writer at work writes the lines
+// queued so far, one at a time, and the others only queue theirs. The sink is
+// thus never called by two threads at once.
+struct FileQueue {
+  std::mutex mutex;
+  std::deque<std::string> lines;
+  bool writing = false;
+};
+FileQueue g_file_queue;
+
+void QueueFileLine(std::string line) {
+  std::lock_guard<std::mutex> lock(g_file_queue.mutex);
+  g_file_queue.lines.push_back(std::move(line));
+}
+
+void WriteQueuedFileLines() {
+  {
+    std::lock_guard<std::mutex> lock(g_file_queue.mutex);
+    if (g_file_queue.writing) return;
+    g_file_queue.writing = true;
+  }
+  for (;;) {
+    std::string line;
+    {
+      std::lock_guard<std::mutex> lock(g_file_queue.mutex);
+      if (g_file_queue.lines.empty()) {
+        g_file_queue.writing = false;
+        return;
+      }
+      line = std::move(g_file_queue.lines.front());
+      g_file_queue.lines.pop_front();
+    }
+    LogFileSink *sink = g_log.sink.load();
+    if (sink && g_log.file_enabled) sink->Append(g_log.file_path, line);
+  }
+}
 
 void RecordMessage(int level, const char *text);
 
@@ -132,6 +180,7 @@ void RecordMessage(int level, const char *text) {
   if (level > 7 || level < 0) level = 2;
   HistoryEntry entry{};
   bool recorded = false;
+  const bool to_file = g_log.file_enabled && g_log.sink.load();
   {
     ZTThreading::MutexHold hold(g_log.console_mutex);
     ++g_log.counters[level];
@@ -156,20 +205,22 @@ void RecordMessage(int level, const char *text) {
         g_log.history.pop_front();
         g_log.history.pop_front();
         HistoryEntry marker{};
-        marker.level = 3;
+        marker.level = ZT_LOG_SYSTEM;
         marker.year = t.year, marker.month = t.month, marker.day = t.day;
         marker.hour = t.hour, marker.minute = t.minute, marker.second = t.second;
         marker.text = "...";
         g_log.history.push_front(marker);
       }
       if (g_log.scroll_offset > 0) ++g_log.scroll_offset;
+      // Queued under the console mutex, so the file keeps the numbers' order.
+      if (to_file) QueueFileLine(FileLine(entry, thread_name, level, text));
     }
   }
   if (!recorded) return;
-  if (!g_log.file_enabled && !g_log.echo) return;
+  if (to_file) WriteQueuedFileLines();
+  if (!g_log.echo) return;
   const std::string line = FileLine(entry, thread_name, level, text);
-  if (g_log.file_enabled && g_log.sink) g_log.sink->Append(g_log.file_path, line);
-  if (g_log.echo) {
+  {
     std::lock_guard<std::mutex> lock(g_echo_mutex);
     fwrite(line.data(), 1, line.size(), stdout);
     fflush(stdout);
@@ -215,7 +266,7 @@ int Print(const char *format, ...) {
   if (!settings.developer_mode || settings.verbose_level > 0) return 0;
   va_list args;
   va_start(args, format);
-  int result = FormatAndRecord(0, format, args);
+  int result = FormatAndRecord(ZT_LOG_INFO, format, args);
   va_end(args);
   return result;
 }
@@ -242,10 +293,11 @@ std::string LogFileName(int year, int month, int day, int hour, int minute) {
   // A fixed name is reused run after run, unless another instance is writing
   // it right now; a dated name is never overwritten.
   if (fixed && !settings.other_instance_running) return name;
-  if (!g_log.sink || !g_log.sink->Exists(name)) return name;
+  LogFileSink *sink = g_log.sink;
+  if (!sink || !sink->Exists(name)) return name;
   for (int suffix = 1; suffix <= 99; ++suffix) {
     name = std::string(stem) + "-" + std::to_string(suffix) + ".log";
-    if (!g_log.sink->Exists(name)) break;
+    if (!sink->Exists(name)) break;
   }
   return name;  // all taken: the one with suffix 99 is reused
 }
@@ -259,18 +311,22 @@ void OpenLog() {
     console.overlay = ZTDiagnostics::FeatureEnabled("CONSOLE_OVERLAY");
   }
   if (!g_log.console_mutex) g_log.console_mutex = ZTThreading::CreateMutex("ZT_CONSOLE");
-  for (auto &c : g_log.counters) c = 0;
-  g_log.sequence = 0;
-  g_log.scroll_offset = 0;
-  g_log.minimum_level = int16_t(settings.verbose_level);
-  g_log.file_enabled = false;
+  {
+    ZTThreading::MutexHold hold(g_log.console_mutex);
+    for (auto &c : g_log.counters) c = 0;
+    g_log.sequence = 0;
+    g_log.scroll_offset = 0;
+    g_log.minimum_level = int16_t(settings.verbose_level);
+    g_log.file_enabled = false;
+  }
+  LogFileSink *sink = g_log.sink;
 
   if (!settings.console) return;
 
   LocalTime t = Now();
   bool file_unavailable = false;
   if (settings.file_logging) {
-    if (!g_log.sink) {
+    if (!sink) {
       file_unavailable = true;
     } else {
       std::string path = LogFileName(t.year, t.month, t.day, t.hour, t.minute);
@@ -279,25 +335,26 @@ void OpenLog() {
                ZT_VERSION_MINOR, ZT_VERSION_PATCH, kCoreBuild, __DATE__, __TIME__);
       std::string text = banner;
       text += std::string(64, '-') + "\n";
-      if (!g_log.sink->Create(path, text)) return;  // no log for this run
+      if (!sink->Create(path, text)) return;  // no log for this run
       g_log.file_path = path;
       g_log.file_enabled = true;
     }
   }
   g_log.initialised = true;
   Print("Logging started on %.2d-%.2d-%.2d.", t.year, t.month, t.day);
-  if (file_unavailable) Log(1, "Log file: no file system is available yet; messages are kept in memory only.");
+  if (file_unavailable)
+    Log(ZT_LOG_WARNING, "Log file: no file system is available yet; messages are kept in memory only.");
 }
 
 void CloseLog() {
   if (g_log.initialised) {
-    Print("ZENTA log: %d errors, %d warnings, %d infos.", int(g_log.counters[2]), int(g_log.counters[1]),
-          int(g_log.counters[0]));
+    Print("ZENTA log: %d errors, %d warnings, %d infos.", int(Counter(ZT_LOG_ERROR)), int(Counter(ZT_LOG_WARNING)),
+          int(Counter(ZT_LOG_INFO)));
     ZTThreading::MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
     std::vector<std::string> open_files;
-    if (g_log.sink) open_files = g_log.sink->OpenFileNames();
+    if (LogFileSink *sink = g_log.sink) open_files = sink->OpenFileNames();
     Print("%d files left open..", int(open_files.size()));
-    for (const std::string &name : open_files) Log(1, "File '%s' left open.", name.c_str());
+    for (const std::string &name : open_files) Log(ZT_LOG_WARNING, "File '%s' left open.", name.c_str());
   }
   {
     ZTThreading::MutexHold hold(g_log.console_mutex);
@@ -327,9 +384,9 @@ std::string PlatformErrorText(uint32_t code) {
 void ReportPlatformError(uint32_t code) {
   std::string message = PlatformErrorText(code);
   if (IsDeveloperMode())
-    ZTPopup::ShowErrorPopup(2, "%s", message.c_str());
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "%s", message.c_str());
   else
-    Log(2, "%s", message.c_str());
+    Log(ZT_LOG_ERROR, "%s", message.c_str());
 }
 
 bool ContainsIgnoreCase(const char *text, const char *part) {
@@ -351,9 +408,22 @@ size_t HistorySize() {
   ZTThreading::MutexHold hold(g_log.console_mutex);
   return g_log.history.size();
 }
-uint32_t Counter(int level) { return level >= 0 && level < 8 ? g_log.counters[level] : 0; }
-uint32_t Sequence() { return g_log.sequence; }
-int ScrollOffset() { return g_log.scroll_offset; }
-void SetScrollOffset(int offset) { g_log.scroll_offset = offset; }
+uint32_t Counter(int level) {
+  if (level < 0 || level >= 8) return 0;
+  ZTThreading::MutexHold hold(g_log.console_mutex);
+  return g_log.counters[level];
+}
+uint32_t Sequence() {
+  ZTThreading::MutexHold hold(g_log.console_mutex);
+  return g_log.sequence;
+}
+int ScrollOffset() {
+  ZTThreading::MutexHold hold(g_log.console_mutex);
+  return g_log.scroll_offset;
+}
+void SetScrollOffset(int offset) {
+  ZTThreading::MutexHold hold(g_log.console_mutex);
+  g_log.scroll_offset = offset;
+}
 
 }  // namespace ZTLog

@@ -1,10 +1,14 @@
 // The engine log: levels, the bounded history the console shows, counters and
-// one file line per message. Any thread may log.
+// one file line per message.
+// Threads: any, except OpenLog, CloseLog, SetFileSink and SetEchoToStdout
+// (main only, at start-up and shutdown).
 #pragma once
 #include <cstdarg>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "zenta.h"  // ZT_LOG_* levels, ZT_POPUP_* buttons
 
 namespace ZTLog {
 
@@ -18,6 +22,9 @@ int LogV(int level, const char *format, va_list args);
 
 // Where log lines go on disk. The file system provides it; without one the
 // log keeps its history (and echo) only.
+// Threads: Append from any thread, never two at once; Exists, Create and
+// OpenFileNames from OpenLog and CloseLog (main thread), possibly beside an
+// Append.
 class LogFileSink {
  public:
   virtual ~LogFileSink() = default;

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "diagnostics/popup.h"
+#include "diagnostics/platform.h"
 
 namespace ZTPopup {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "diagnostics/popup.h"
+#include "diagnostics/platform.h"
 #include "threading/unicode_win32.h"
 
 namespace ZTPopup {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "diagnostics/log.h"
+#include "diagnostics/platform.h"
 #include "diagnostics/settings.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
@@ -36,7 +37,7 @@ int MapAnswer(Answer answer) {
     case Answer::Continue: return 4;
     case Answer::Cancel:
       // The frame mutex goes with the process; nothing waits on it past here.
-      ZTLog::Log(3, "Popup cancelled: terminating.");
+      ZTLog::Log(ZT_LOG_SYSTEM, "Popup cancelled: terminating.");
       ExitProcessNow(-1);
       return 0;
     default: return 0;
@@ -57,17 +58,17 @@ void PopupThread(void *argument) {
 }  // namespace
 
 int ResolveButtons(int level, int buttons) {
-  if (buttons >= 1 && buttons <= 4) return buttons;
-  if (level == 1 || level == 2) return 2;
-  if (level == 3) return 3;
-  return 1;
+  if (buttons >= ZT_POPUP_BUTTONS_OK && buttons <= ZT_POPUP_BUTTONS_CANCEL_TRY_CONTINUE) return buttons;
+  if (level == ZT_LOG_WARNING || level == ZT_LOG_ERROR) return ZT_POPUP_BUTTONS_OK_CANCEL;
+  if (level == ZT_LOG_SYSTEM) return ZT_POPUP_BUTTONS_YES_NO_CANCEL;
+  return ZT_POPUP_BUTTONS_OK;
 }
 
 std::string Caption(int level) {
   const std::string &title = ZTDiagnostics::GetSettings().title;
   std::string caption = title.empty() ? "ZENTA" : title;
-  if (level == 1) caption += " - Warning";
-  if (level == 2 || level == 3) caption += " - Error";
+  if (level == ZT_LOG_WARNING) caption += " - Warning";
+  if (level == ZT_LOG_ERROR || level == ZT_LOG_SYSTEM) caption += " - Error";
   return caption;
 }
 
@@ -93,7 +94,7 @@ int RequestPopup(int level, int buttons, const char *text, bool force) {
   {
     ZTThreading::MutexHold hold(ZTThreading::LOCK_PRINT);
     if ((!settings.developer_mode && !force) || Suppressed()) return 4;
-    if (buttons == 0) {
+    if (buttons == ZT_POPUP_BUTTONS_DEFAULT) {
       if (!g_shown_texts.insert(text).second) return 1;
     }
     if (!ZTThreading::IsMainThread()) {

@@ -1,7 +1,10 @@
 // Popups: system message boxes for serious problems. Worker threads' popups
 // wait in a list for the main thread's end of frame.
+// Threads: any, except ShowPendingPopups and ResetPopups (main only).
 #pragma once
 #include <string>
+
+#include "zenta.h"  // ZT_LOG_* levels, ZT_POPUP_* buttons
 
 namespace ZTPopup {
 
@@ -26,9 +29,7 @@ struct MessageBoxRequest {
   void *owner_window;
 };
 using MessageBoxFunction = Answer (*)(const MessageBoxRequest &request);
-Answer SystemMessageBox(const MessageBoxRequest &request);  // per platform
-void SetMessageBoxFunction(MessageBoxFunction function);     // tests; null restores the system one
-void ExitProcessNow(int code);                               // per platform
+void SetMessageBoxFunction(MessageBoxFunction function);  // tests; null restores the system one
 
 int ResolveButtons(int level, int buttons);
 std::string Caption(int level);

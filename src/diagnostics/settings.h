@@ -1,6 +1,7 @@
 // What logging and popups need to know of the configuration. Start-up fills
 // it from its defaults, prog.xml, developer.xml and the command line; the
 // diagnostics code only reads it.
+// Threads: written on the main thread during start-up only; read from any.
 #pragma once
 #include <string>
 

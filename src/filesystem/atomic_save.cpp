@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 
 namespace ZTFileSystem {
 namespace {

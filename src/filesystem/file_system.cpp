@@ -11,7 +11,7 @@
 #include "diagnostics/popup.h"
 #include "filesystem/memory_system.h"
 #include "filesystem/mount_system.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/native_system.h"
 #include "threading/named_mutex.h"
 
@@ -45,8 +45,8 @@ std::vector<std::string> g_manifests;
 const char *Text(const char *path) { return path ? path : ""; }
 
 void ReportInvalid(const char *operation, const char *path) {
-  ZTPopup::ShowErrorPopup(1, "File System %s: path '%s' is invalid, see IsPathValid() for more info.", operation,
-                          Text(path));
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System %s: path '%s' is invalid, see IsPathValid() for more info.",
+                          operation, Text(path));
 }
 
 bool HasSuffixSlash(const std::string &text) { return !text.empty() && text.back() == '/'; }
@@ -207,7 +207,9 @@ void AddSearchPath(const char *path, bool high_priority) {
   if (!IsPathValid(path, true, true)) return ReportInvalid("AddSearchPath", path);
   const SchemeIndex index = SchemeIndexOf(path);
   if (index != SCHEME_RES && index != SCHEME_DOCS && index != SCHEME_UGC) {
-    ZTPopup::ShowErrorPopup(1, "File System AddSearchPath: path prefix is invalid in path '%s', see AddSearchPath() for more info.", path);
+    ZTPopup::ShowErrorPopup(
+        ZT_LOG_WARNING,
+        "File System AddSearchPath: path prefix is invalid in path '%s', see AddSearchPath() for more info.", path);
     return;
   }
   std::string search_path = path;
@@ -222,7 +224,8 @@ void AddSearchPath(const char *path, bool high_priority) {
     else
       list.push_back(search_path);
     if (list.size() > size_t(kSearchPathWarning))
-      ZTPopup::ShowErrorPopup(1, "File System AddSearchPath: search path array contains %i paths.", int(list.size()));
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System AddSearchPath: search path array contains %i paths.",
+                              int(list.size()));
     for (size_t i = 0; i < list.size(); ++i) ZTLog::Print("Search path priority #%i: '%s'.", int(i + 1), list[i].c_str());
   }
   const std::string manifest = ManifestPathFor(search_path);
@@ -246,7 +249,8 @@ void RemoveSearchPath(const char *path) {
   MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
   auto found = std::find(g_search_paths.begin(), g_search_paths.end(), search_path);
   if (found == g_search_paths.end()) {
-    ZTPopup::ShowErrorPopup(1, "File System RemoveSearchPath: path '%s' was not found in search paths.", path);
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System RemoveSearchPath: path '%s' was not found in search paths.",
+                            path);
     return;
   }
   const int position = int(found - g_search_paths.begin()) + 1;
@@ -283,7 +287,8 @@ zt_file_t *OpenFile(const char *path, const char *mode) {
     case 'w': open_mode = MODE_WRITE; break;
     default:
       // Without a known mode nothing is opened; only engine-time calls are told.
-      if (!exempt) ZTPopup::ShowErrorPopup(1, "File System OpenFile: mode is invalid, see OpenFile() for more info.");
+      if (!exempt)
+        ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System OpenFile: mode is invalid, see OpenFile() for more info.");
       return nullptr;
   }
   SchemeIndex index = SchemeIndexOf(path);
@@ -304,7 +309,8 @@ zt_file_t *OpenFile(const char *path, const char *mode) {
     MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
     g_open_files.push_back(file);
     if (g_open_files.size() > size_t(kOpenFilesWarning))
-      ZTPopup::ShowErrorPopup(1, "File System OpenFile: %i files are open at the same time, last file opened is '%s'.",
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
+                              "File System OpenFile: %i files are open at the same time, last file opened is '%s'.",
                               int(g_open_files.size()), path);
   }
   return file;
@@ -405,7 +411,8 @@ bool CreateDirectory(const char *path) {
 
 bool DeleteDirectory(const char *path, bool delete_contents) {
   if (delete_contents) {
-    ZTPopup::ShowErrorPopup(1, "File System DeleteDirectory: deleting directory '%s' with existing files is not allowed.",
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
+                            "File System DeleteDirectory: deleting directory '%s' with existing files is not allowed.",
                             Text(path));
     return false;
   }
@@ -458,11 +465,14 @@ std::vector<std::string> FindFiles(const char *directory, const char *wildcards,
   if (!wildcards || !*wildcards) return results;
   const SchemeIndex index = SchemeIndexOf(dir);
   if (!IsListingScheme(index)) {
-    ZTPopup::ShowErrorPopup(1, "File System FindFiles: path prefix is invalid in path '%s', see FindFiles() for more info.", dir);
+    ZTPopup::ShowErrorPopup(
+        ZT_LOG_WARNING, "File System FindFiles: path prefix is invalid in path '%s', see FindFiles() for more info.",
+        dir);
     return results;
   }
   if (!AreWildcardsValid(wildcards)) {
-    ZTPopup::ShowErrorPopup(1, "File System FindFiles: wildcards (%s) are invalid, see FindFiles() for more info.", wildcards);
+    ZTPopup::ShowErrorPopup(
+        ZT_LOG_WARNING, "File System FindFiles: wildcards (%s) are invalid, see FindFiles() for more info.", wildcards);
     return results;
   }
   const std::vector<std::string> patterns = SplitWildcards(wildcards);
@@ -498,7 +508,9 @@ bool GetFileInfo(const char *path, zt_file_info_t *information) {
   if (!information) return false;
   SchemeIndex index = SchemeIndexOf(path);
   if (!IsListingScheme(index)) {
-    ZTPopup::ShowErrorPopup(1, "File System GetFileInfo: path prefix is invalid in path '%s', see GetFileInfo() for more info.", path);
+    ZTPopup::ShowErrorPopup(
+        ZT_LOG_WARNING,
+        "File System GetFileInfo: path prefix is invalid in path '%s', see GetFileInfo() for more info.", path);
     return false;
   }
   std::string native;

@@ -82,13 +82,13 @@ bool MemorySystem::Exists(SchemeIndex, const std::string &path) {
 
 bool MemorySystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &,
                              int, std::vector<std::string> &) {
-  ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
                           "MemorySystem");
   return false;
 }
 
 bool MemorySystem::GetFileInfo(SchemeIndex, const std::string &, zt_file_info_t *) {
-  ZTPopup::ShowErrorPopup(1, "File System: %s() is not implemented for files in '%s://' on %s.", "GetFileInfo", "mem",
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", "GetFileInfo", "mem",
                           "MemorySystem");
   return false;
 }

@@ -171,7 +171,7 @@ bool MountSystem::Unmount(int) {
   for (const std::string &path : paths) {
     Buffered &entry = buffered_[path];
     if (!Commit(entry.index, path, *entry.file))
-      ZTLog::Log(2, "File System: failed to open file '%s' for writing at unmount.", path.c_str());
+      ZTLog::Log(ZT_LOG_ERROR, "File System: failed to open file '%s' for writing at unmount.", path.c_str());
     if (entry.open) detached_.insert(entry.file.release());
   }
   buffered_.clear();

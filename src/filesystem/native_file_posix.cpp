@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 
 namespace ZTFileSystem::Native {
 namespace {

@@ -6,7 +6,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 #include "diagnostics/settings.h"
 #include "threading/unicode_win32.h"

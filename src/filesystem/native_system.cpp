@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "filesystem/atomic_save.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 namespace ZTFileSystem {

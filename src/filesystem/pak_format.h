@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/name_hash.h"
 #include "filesystem/system.h"
 
 namespace ZTFileSystem {
@@ -26,13 +27,9 @@ struct PakEntry {
   std::string name;  // as stored
 };
 
-// h = h * 37 + byte, as the engine hashes every name.
+// The engine's name hash, for the directory's map.
 struct NameHash {
-  size_t operator()(const std::string &text) const {
-    uint32_t h = 0;
-    for (unsigned char c : text) h = h * 37u + c;
-    return h;
-  }
+  size_t operator()(const std::string &text) const { return ZTBase::NameHash(text.data(), text.size()); }
 };
 
 struct PakDirectory {

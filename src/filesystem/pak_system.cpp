@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "diagnostics/log.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 namespace ZTFileSystem {
@@ -68,9 +68,10 @@ const PakDirectory *PAKSystem::FindOrLoad(const std::string &archive_path) {
   auto directory = std::make_unique<PakDirectory>();
   const PakReadResult result = ReadPakDirectory(*file, file->size, *directory);
   delete file;
-  if (result == PakReadResult::NameTooLong) ZTLog::Log(1, "File System ReadPAK: PAK has a file with too long name.");
+  if (result == PakReadResult::NameTooLong)
+    ZTLog::Log(ZT_LOG_WARNING, "File System ReadPAK: PAK has a file with too long name.");
   if (result == PakReadResult::EntryOutside)
-    ZTLog::Log(1, "File System ReadPAK: PAK '%s' has a file outside the archive; ignoring the archive.",
+    ZTLog::Log(ZT_LOG_WARNING, "File System ReadPAK: PAK '%s' has a file outside the archive; ignoring the archive.",
                archive_path.c_str());
   if (result != PakReadResult::Ok) return nullptr;
   return archives_.emplace(archive_path, std::move(directory)).first->second.get();

@@ -209,8 +209,10 @@ std::string ConvertPathToNativePath(const char *path, SchemeIndex index) {
   if (!base.empty() && base.back() != '/') native += '/';
   native += RelativePart(path);
   if (index == SCHEME_HTTP && native.size() > kMaxNativePath)
-    ZTPopup::ShowErrorPopup(1, "File System ConvertPathToNativePath: local native path '%s' of path '%s' is too long (max %i characters).",
-                            native.c_str(), path, int(kMaxNativePath));
+    ZTPopup::ShowErrorPopup(
+        ZT_LOG_WARNING,
+        "File System ConvertPathToNativePath: local native path '%s' of path '%s' is too long (max %i characters).",
+        native.c_str(), path, int(kMaxNativePath));
   return native;
 }
 

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <ctime>
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
@@ -33,29 +32,18 @@ ConfigurationReader g_configuration_reader = nullptr;
 class EngineClock : public FrameClock {
  public:
   int64_t Nanoseconds() override { return ZTThreading::MonotonicNanoseconds(); }
-  void SleepShortest() override { ZTThreading::SleepNanoseconds(1); }
+  void WaitUntil(int64_t deadline) override { ZTThreading::WaitUntilNanoseconds(deadline); }
 };
 
-struct tm LocalNow() {
-  time_t t = time(nullptr);
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return value;
-}
-
 void LogPlatformInfo() {
-  ZTLog::Log(3, "Logging Verbose Level set to %d.", ZTDiagnostics::GetSettings().verbose_level);
-  ZTLog::Log(3, "Platform info:");
-  ZTLog::Log(3, "  CPU: %s", ZTServices::SystemLine("CPU").c_str());
-  ZTLog::Log(3, "  GPU: %s", ZTServices::SystemLine("GPU").c_str());
-  ZTLog::Log(3, "  Memory: Unknown");
-  ZTLog::Log(3, "  OS: %s", ZTServices::SystemLine("OS").c_str());
+  ZTLog::Log(ZT_LOG_SYSTEM, "Logging Verbose Level set to %d.", ZTDiagnostics::GetSettings().verbose_level);
+  ZTLog::Log(ZT_LOG_SYSTEM, "Platform info:");
+  ZTLog::Log(ZT_LOG_SYSTEM, "  CPU: %s", ZTServices::SystemLine("CPU").c_str());
+  ZTLog::Log(ZT_LOG_SYSTEM, "  GPU: %s", ZTServices::SystemLine("GPU").c_str());
+  ZTLog::Log(ZT_LOG_SYSTEM, "  Memory: Unknown");
+  ZTLog::Log(ZT_LOG_SYSTEM, "  OS: %s", ZTServices::SystemLine("OS").c_str());
   const zt_program_t &record = Config().record;
-  ZTLog::Log(3, "Program '%s' version %s.", record.title, record.version_text);
+  ZTLog::Log(ZT_LOG_SYSTEM, "Program '%s' version %s.", record.title, record.version_text);
 }
 
 // Program events pass the engine's own filter (console keys, key state)
@@ -74,7 +62,7 @@ void CheckStackDepths(const int before[4]) {
   int after[4];
   ZTServices::StackDepths(after);
   for (int i = 0; i < 4; ++i)
-    if (after[i] != before[i]) ZTPopup::RequestPopup(2, 0, messages[i], false);
+    if (after[i] != before[i]) ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, messages[i], false);
 }
 
 ProgramLibrary g_library;
@@ -90,19 +78,19 @@ bool EndProcess(int code) {
 bool LoadAndValidateProgram() {
   RunState &state = State();
   auto &settings = ZTDiagnostics::GetSettings();
-  ZTLog::Log(3, "Loading program implementation...");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Loading program implementation...");
   zt_program_t *program = nullptr;
   if (g_program_loader) {
     program = g_program_loader();
     if (!program) return false;
   } else {
-    switch (LoadProgramLibrary(g_library, ExecutableFolder())) {
+    switch (LoadProgramLibrary(g_library, ZTPlatform::ExecutableFolder())) {
       case LoadResult::Ok: program = g_library.record; break;
       case LoadResult::NotFound: {
         // Said at level 0, but never swallowed: the user must learn why nothing starts.
         const char *text = "Failed to locate Program library file. Please download and install the application again.";
-        ZTLog::Log(2, "[POPUP] %s", text);
-        ZTPopup::ShowPopupNow(0, 0, text);
+        ZTLog::Log(ZT_LOG_ERROR, "[POPUP] %s", text);
+        ZTPopup::ShowPopupNow(ZT_LOG_INFO, ZT_POPUP_BUTTONS_DEFAULT, text);
         return EndProcess(1);
       }
       case LoadResult::NoInterface:
@@ -111,7 +99,7 @@ bool LoadAndValidateProgram() {
             true);
         return false;
       case LoadResult::CreationFailed:
-        ZTPopup::RequestPopup(2, 0,
+        ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
                               "Program library file bad: Program couldn't be created. Please download and install "
                               "the application again.",
                               true);
@@ -119,21 +107,21 @@ bool LoadAndValidateProgram() {
     }
   }
 
-  ZTLog::Log(3, "Validating program implementation...");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Validating program implementation...");
   if (!IsCompatibleVersion(program->version)) {
     const std::string message = IncompatibleVersionMessage(program->version);
-    ZTLog::Log(3, "Unloading ProgImp Library.");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
     UnloadProgramLibrary(g_library);
     state.program = NullProgram();
-    ZTLog::Log(3, "%s", message.c_str());
-    ZTPopup::RequestPopup(2, 0, message.c_str(), true);
+    ZTLog::Log(ZT_LOG_SYSTEM, "%s", message.c_str());
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, message.c_str(), true);
     return EndProcess(0);
   }
   zt_program_t &configured = Config().record;
   configured.api = program->api = RootTable();
   configured.command_line = program->command_line = state.command_line.c_str();
   program->developer_mode = settings.developer_mode;
-  ZTLog::Log(3, "Program implementation validation OK.");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Program implementation validation OK.");
   MergeProgramRecord(configured, *program);
   state.program = program;
   if (settings.title.empty()) settings.title = program->title;
@@ -144,14 +132,14 @@ bool LoadAndValidateProgram() {
 bool CheckOtherInstance() {
   const zt_program_t *program = State().program;
   if (!program || !program->id[0]) return true;
-  ZTLog::Log(3, "Checking for multiple program instances...");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Checking for multiple program instances...");
   bool existed = false;
   void *mutex = ZTPlatform::OpenInstanceMutex(program->id, existed);
   if (existed) {
-    ZTLog::Log(3, "Other instance detected.");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Other instance detected.");
     ZTPlatform::CloseInstanceMutex(mutex);
     if (!Config().launch_uri.empty() || !IsFeatureEnabled("ALLOW_MULTIPLE_PROGRAM_INSTANCES")) {
-      ZTLog::Log(3, "Multiple instances not allowed, terminating...");
+      ZTLog::Log(ZT_LOG_SYSTEM, "Multiple instances not allowed, terminating...");
       // Bringing the other instance's window forward comes with the window.
       return false;
     }
@@ -159,7 +147,7 @@ bool CheckOtherInstance() {
   }
   g_instance_mutex = mutex;
   if (!Config().launch_uri.empty()) PostPlatformMessage("launch-uri", Config().launch_uri.c_str());
-  ZTLog::Log(3, "No other instances running.");
+  ZTLog::Log(ZT_LOG_SYSTEM, "No other instances running.");
   return true;
 }
 
@@ -171,9 +159,9 @@ void ResolveLocale() {
     for (char &c : config.locale) c = char(tolower((unsigned char)c));
   }
   if (config.locale.empty()) {
-    ZTLog::Log(3, "Locale not set.");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Locale not set.");
   } else {
-    ZTLog::Log(3, "Locale resolved to '%s'.", config.locale.c_str());
+    ZTLog::Log(ZT_LOG_SYSTEM, "Locale resolved to '%s'.", config.locale.c_str());
     if (State().program) State().program->locale = config.locale.c_str();
   }
 }
@@ -204,9 +192,9 @@ int64_t Milliseconds() { return Nanoseconds() / 1000000; }
 void SignalShutdown() {
   RunState &state = State();
   if (!state.shutdown_signalled.exchange(true)) {
-    struct tm t = LocalNow();
-    ZTLog::Log(3, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-               t.tm_hour, t.tm_min, t.tm_sec);
+    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
+    ZTLog::Log(ZT_LOG_SYSTEM, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.year, t.month, t.day, t.hour, t.minute,
+               t.second);
   }
   if (state.program) state.program->quit_requested = 1;
 }
@@ -231,7 +219,8 @@ bool PreInitialize() {
   ZTServices::GatherSystemInformation();
   Status file_systems = ZTServices::InitializeFileSystems();
   if (file_systems == Status::Failed) {
-    ZTPopup::RequestPopup(2, 0, "File System: failed to initialize one or more critical base paths.", false);
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
+                          "File System: failed to initialize one or more critical base paths.", false);
   }
   if (g_configuration_reader)
     g_configuration_reader();
@@ -267,31 +256,32 @@ bool PreInitialize() {
     UnloadProgramLibrary(g_library);
     return EndProcess(0);
   }
-  ZTLog::Log(3, "Loading renderer implementation...");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Loading renderer implementation...");
   ZTServices::CreateRendererObject();
   ResolveLocale();
-  ZTLog::Log(3, "Adding packages...");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Adding packages...");
   ZTServices::AddPackages();
-  ZTLog::Log(3, "Preinitialization complete.");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Preinitialization complete.");
   state.pre_initialised = true;
   return true;
 }
 
 bool Initialize() {
   RunState &state = State();
-  ZTLog::Log(3, "Endianness: %d.", 1234);
+  ZTLog::Log(ZT_LOG_SYSTEM, "Endianness: %d.", 1234);
   ZTServices::PrepareDisplayMode();
   if (ZTServices::CreateEngineWindow() == Status::Failed) {
-    ZTPopup::RequestPopup(2, 0, "Unable to create window. Please try rebooting your system.", true);
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
+                          "Unable to create window. Please try rebooting your system.", true);
     return false;
   }
   if (ZTServices::InitializeGraphics() == Status::Failed) {
-    ZTLog::Log(3, "Destroying window...");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Destroying window...");
     return false;
   }
   ZTServices::InitializeInput();
   if (IsFeatureEnabled("NO_SOUND"))
-    ZTLog::Log(3, "Sounds disabled. Null Sound Implementation used.");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation used.");
   else
     ZTServices::InitializeSound();
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
@@ -314,13 +304,13 @@ void RunFrame() {
   if (ZTServices::RendererUsable()) {
     ZTServices::FrameBeginServices(delta);
     if (!state.program_initialised) {
-      ZTLog::Log(3, "Initializing Program '%s'..", program->title);
+      ZTLog::Log(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
       state.program_initialised = true;
       if (program->Init && program->Init())
-        ZTLog::Log(3, "Program initialization OK. Running program '%s' version %s.", program->title,
+        ZTLog::Log(ZT_LOG_SYSTEM, "Program initialization OK. Running program '%s' version %s.", program->title,
                    program->version_text);
       else
-        ZTPopup::RequestPopup(2, 0, "Program initialization failed.", false);
+        ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, "Program initialization failed.", false);
     }
     DeliverEvents(DeliverToProgram);
     if (delta > 0.0f && program->Update) program->Update(delta);
@@ -343,22 +333,22 @@ void RunFrame() {
   ++state.frame_number;
   const int limit = Config().frame_count_limit;
   if (limit > 0 && state.frame_number == uint64_t(limit)) {
-    ZTLog::Log(3, "Ran %d frames as asked on the command line.", limit);
+    ZTLog::Log(ZT_LOG_SYSTEM, "Ran %d frames as asked on the command line.", limit);
     SignalShutdown();
   }
 }
 
 void Shutdown() {
   RunState &state = State();
-  ZTLog::Log(3, "ZENTA Shutdown.");
+  ZTLog::Log(ZT_LOG_SYSTEM, "ZENTA Shutdown.");
   SignalShutdown();
 
   const ShutdownWait &wait = ShutdownWaitSettings();
-  ZTLog::Log(3, "Waiting for threads to exit... (%d threads)", ZTThreading::RunningThreadCount());
+  ZTLog::Log(ZT_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)", ZTThreading::RunningThreadCount());
   for (int poll = 0; poll < wait.max_polls && ZTThreading::RunningThreadCount() > 0; ++poll)
     ZTThreading::SleepMilliseconds(uint32_t(wait.interval_ms));
   if (int left = ZTThreading::RunningThreadCount(); left > 0) {
-    ZTLog::Log(1, "Time out: %d threads left running!", left);
+    ZTLog::Log(ZT_LOG_WARNING, "Time out: %d threads left running!", left);
     ZTLog::Print("List of threads alive:");
     int index = 0;
     for (const auto &thread : ZTThreading::ListThreads())
@@ -367,11 +357,11 @@ void Shutdown() {
 
   if (state.program_initialised && state.program && state.program->Shutdown) state.program->Shutdown();
   ZTLog::Print("Performance optimization: skipping releasing resources on exit.");
-  ZTLog::Log(3, "Releasing Sound Implementation.");
+  ZTLog::Log(ZT_LOG_SYSTEM, "Releasing Sound Implementation.");
   ZTServices::ShutdownServices();
   CloseInstanceMutex();
   if (g_library.library) {
-    ZTLog::Log(3, "Unloading ProgImp Library.");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
     UnloadProgramLibrary(g_library);
   }
   ZTLog::Print("Shutdown successful. Closing console and logging.");
@@ -393,13 +383,13 @@ int RunEngine(const std::string &command_line) {
   state.command_line = command_line;
   if (!PreInitialize()) {
     if (state.exit_now) return state.exit_code;
-    ZTPopup::RequestPopup(2, 0,
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
                           "Failed to initialize the application. You can try the following: 1) Reboot your system, 2) "
                           "Update your drivers, 3) Restart the application.\n\nSee generated log for details.",
                           true);
     return 0;
   }
-  ZTLog::Log(3, "WIN32_WINNT defined to %x.", 0xA00);
+  ZTLog::Log(ZT_LOG_SYSTEM, "WIN32_WINNT defined to %x.", 0xA00);
   if (!Initialize()) {
     ZTPlatform::ShowFatalMessageBox("Core initialization failed.");
     return 1;

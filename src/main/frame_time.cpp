@@ -20,8 +20,11 @@ float DetermineFrameTimeDelta(FrameTiming &timing, FrameClock &clock, bool devel
       timing.last_frame_time = now;
     }
     if (!timing.vsync) {
-      while (now - timing.last_frame_time < timing.frame_period) {
-        clock.SleepShortest();
+      // At least a whole period since the last frame, measured on the
+      // nanosecond clock; the wait sleeps rather than spins.
+      const int64_t deadline = timing.last_frame_time + timing.frame_period;
+      while (now < deadline) {
+        clock.WaitUntil(deadline);
         now = clock.Nanoseconds();
       }
     }
@@ -35,7 +38,8 @@ float DetermineFrameTimeDelta(FrameTiming &timing, FrameClock &clock, bool devel
     timing.frame_delta = kLongFrameDelta;
   } else if (timing.frame_delta < 0.0f || std::isnan(timing.frame_delta)) {
     if (developer_mode)
-      ZTLog::Log(1, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)", double(timing.frame_delta));
+      ZTLog::Log(ZT_LOG_WARNING, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)",
+                 double(timing.frame_delta));
     timing.frame_delta = 0.001f;
   }
   return timing.frame_delta;

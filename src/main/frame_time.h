@@ -18,7 +18,9 @@ class FrameClock {
  public:
   virtual ~FrameClock() = default;
   virtual int64_t Nanoseconds() = 0;
-  virtual void SleepShortest() = 0;  // one 1 ns sleep of the threading service
+  // Returns once Nanoseconds() has reached `deadline`, or earlier (the
+  // caller reads the clock again and waits on).
+  virtual void WaitUntil(int64_t deadline) = 0;
 };
 
 constexpr float kLongFrameDelta = 0.030303031f;  // a 33rd of a second

@@ -12,6 +12,7 @@
 #include "main/engine.h"
 #include "main/program_config.h"
 #include "main/services.h"
+#include "threading/clock.h"
 
 namespace ZTCore {
 namespace {
@@ -28,17 +29,6 @@ const char *Answer(const char *name, const std::string &text) {
 
 bool Is(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
 
-struct tm LocalNow() {
-  time_t t = time(nullptr);
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return value;
-}
-
 const char *ShowPopupCall(const char *argument) {
   // "BUTTONS,text"
   std::string text = argument ? argument : "";
@@ -48,7 +38,7 @@ const char *ShowPopupCall(const char *argument) {
                 : buttons_name == "YES_NO_CANCEL"       ? 3
                 : buttons_name == "CANCEL_TRY_CONTINUE" ? 4
                                                         : 1;
-  switch (ZTPopup::RequestPopup(0, buttons, text.c_str(), false)) {
+  switch (ZTPopup::RequestPopup(ZT_LOG_INFO, buttons, text.c_str(), false)) {
     case 1: return Answer("ShowPopup", "OK");
     case 3: return Answer("ShowPopup", "TRY_AGAIN");
     case 4: return Answer("ShowPopup", "CONTINUE");
@@ -64,7 +54,7 @@ const char *PlatformInfoCall(const char *argument) {
                                            {"ZentaImp", "PlatformInfo.ZentaImp is removed."}};
   for (auto &r : removed)
     if (Is(argument, r[0])) {
-      ZTPopup::RequestPopup(1, 0, r[1], false);
+      ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT, r[1], false);
       return nullptr;
     }
   if (Is(argument, "PlatformId")) return "WINDOWS";
@@ -115,13 +105,12 @@ const char *CallPlatform(const char *name, const char *argument, ...) {
   if (Is(name, "GetProductValue")) return VariantParameter(argument);
   if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
   if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
-    struct tm t = LocalNow();
+    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
     char text[64];
     if (Is(name, "GetDate"))
-      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
+      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.year, t.month, t.day);
     else
-      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-               t.tm_min);
+      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.year, t.month, t.day, t.hour, t.minute);
     return Answer(name, text);
   }
   if (Is(name, "ShowPopup")) return ShowPopupCall(argument);

@@ -294,7 +294,8 @@ const char *VariantParameter(const char *name) {
     // No variant was selected (prog.xml unread): name the one start-up looks for.
     const std::string &forced = Config().force_variant;
     const std::string wanted = forced.empty() ? kPlatformId : forced;
-    ZTPopup::RequestPopup(2, 0, ("Missing platform variant '" + wanted + "' in '" + kProgXml + "'.").c_str(), false);
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
+                          ("Missing platform variant '" + wanted + "' in '" + kProgXml + "'.").c_str(), false);
     return Get(g_application, name);
   }
   if (const char *value = Get(g_variant, name)) return value;
@@ -360,8 +361,8 @@ void AddPackages(const std::string &list, bool flag) {
   const zt_program_t &r = MergedRecord();
   for (const std::string &name : PackageNames(list, r.width, r.height)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pak") == 0)
-      ZTPopup::RequestPopup(1, 0, ("Adding search path with .pak extension! Remove it from '" + name + "'").c_str(),
-                            false);
+      ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT,
+                            ("Adding search path with .pak extension! Remove it from '" + name + "'").c_str(), false);
     ZTFileSystem::AddSearchPath(("res://" + name).c_str(), flag);
   }
 }
@@ -401,10 +402,10 @@ void AddConfiguredPackages() {
       ZTFileSystem::RemoveSearchPath(("res://" + name).c_str());
   const std::string chosen = ChooseGraphicsPackage(c.gfx_packages, c.base_package_height, r.height);
   if (chosen.empty()) {
-    ZTLog::Log(3, "Using base package as a gfx package");
+    ZTLog::Log(ZT_LOG_SYSTEM, "Using base package as a gfx package");
   } else {
     ZTFileSystem::AddSearchPath(("res://" + chosen).c_str(), true);
-    ZTLog::Log(3, "Using gfx package '%s'", chosen.c_str());
+    ZTLog::Log(ZT_LOG_SYSTEM, "Using gfx package '%s'", chosen.c_str());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "main/platform.h"
 
 namespace ZTCore {
 namespace {
@@ -21,17 +22,17 @@ constexpr size_t kCallbacksOffset = offsetof(zt_program_t, Init);
 }  // namespace
 
 LoadResult LoadProgramLibrary(ProgramLibrary &program, const std::string &folder) {
-  program.library = OpenSharedLibrary(folder + "/prog.dll");
-  if (!program.library) program.library = OpenSharedLibrary("prog.dll");
+  program.library = ZTPlatform::OpenSharedLibrary(folder + "/prog.dll");
+  if (!program.library) program.library = ZTPlatform::OpenSharedLibrary("prog.dll");
   if (!program.library) return LoadResult::NotFound;
 
   memset(&program.storage, 0, sizeof program.storage);
   program.record = nullptr;
   if (auto get = reinterpret_cast<zt_get_program_interface_t>(
-          SharedLibrarySymbol(program.library, "ZT_GetProgramInterface"))) {
+          ZTPlatform::SharedLibrarySymbol(program.library, "ZT_GetProgramInterface"))) {
     if (get(&program.storage, ZT_VERSION)) program.record = &program.storage;
   } else if (auto get_own = reinterpret_cast<zt_get_interface_t>(
-                 SharedLibrarySymbol(program.library, "ZT_GetInterface"))) {
+                 ZTPlatform::SharedLibrarySymbol(program.library, "ZT_GetInterface"))) {
     program.record = get_own();
   } else {
     UnloadProgramLibrary(program);
@@ -41,7 +42,7 @@ LoadResult LoadProgramLibrary(ProgramLibrary &program, const std::string &folder
 }
 
 void UnloadProgramLibrary(ProgramLibrary &program) {
-  if (program.library) CloseSharedLibrary(program.library);
+  if (program.library) ZTPlatform::CloseSharedLibrary(program.library);
   program.library = nullptr;
   program.record = nullptr;
 }
@@ -104,7 +105,7 @@ void ValidateProgramRecord(const zt_program_t &record) {
       {record.developer_name, "Program doesn't have 'zt_program_t::developer_name' set, set 'prog->developer_name'"},
   };
   for (const Check &check : checks)
-    if (!check.field[0]) ZTPopup::RequestPopup(1, 0, check.message, false);
+    if (!check.field[0]) ZTPopup::RequestPopup(ZT_LOG_WARNING, ZT_POPUP_BUTTONS_DEFAULT, check.message, false);
 }
 
 zt_program_t *NullProgram() {

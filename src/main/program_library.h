@@ -7,12 +7,6 @@
 
 namespace ZTCore {
 
-// Opens a shared library; null on failure. Per platform.
-void *OpenSharedLibrary(const std::string &path);
-void *SharedLibrarySymbol(void *library, const char *name);
-void CloseSharedLibrary(void *library);
-std::string ExecutableFolder();
-
 enum class LoadResult { Ok, NotFound, NoInterface, CreationFailed };
 
 struct ProgramLibrary {

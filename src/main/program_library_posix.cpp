@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "main/program_library.h"
+#include "main/platform.h"
 
-namespace ZTCore {
+namespace ZTPlatform {
 
 void *OpenSharedLibrary(const std::string &path) { return dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); }
 void *SharedLibrarySymbol(void *library, const char *name) { return dlsym(library, name); }
@@ -21,4 +21,4 @@ std::string ExecutableFolder() {
   return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-}  // namespace ZTCore
+}  // namespace ZTPlatform

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "main/program_library.h"
+#include "main/platform.h"
 #include "threading/unicode_win32.h"
 
-namespace ZTCore {
+namespace ZTPlatform {
 
 void *OpenSharedLibrary(const std::string &path) {
   // No "cannot find" dialog boxes from the system while probing.
@@ -33,4 +33,4 @@ std::string ExecutableFolder() {
   return ZTUnicode::Narrow(wide);
 }
 
-}  // namespace ZTCore
+}  // namespace ZTPlatform

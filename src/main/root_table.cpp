@@ -16,6 +16,7 @@
 #include "main/platform_calls.h"
 #include "main/program_config.h"
 #include "main/services.h"
+#include "threading/clock.h"
 #include "threading/threading_api.h"
 
 namespace ZTCore {
@@ -23,23 +24,14 @@ namespace {
 
 void *Allocate(size_t size) {
   void *p = malloc(size ? size : 1);
-  if (!p) ZTLog::Log(2, "Failed to allocate %u bytes of memory.", unsigned(size));
+  if (!p) ZTLog::Log(ZT_LOG_ERROR, "Failed to allocate %u bytes of memory.", unsigned(size));
   return p;
 }
 
 void Free(void *pointer) { free(pointer); }
 
-zt_date_time_t ToDateTime(time_t t) {
-  struct tm value {};
-#ifdef _WIN32
-  localtime_s(&value, &t);
-#else
-  localtime_r(&t, &value);
-#endif
-  return {value.tm_year + 1900, value.tm_mon + 1, value.tm_mday, value.tm_hour, value.tm_min, value.tm_sec};
-}
-zt_date_time_t GetLocalDateTime() { return ToDateTime(time(nullptr)); }
-zt_date_time_t TimestampToDateTime(int64_t seconds) { return ToDateTime(time_t(seconds)); }
+zt_date_time_t GetLocalDateTime() { return ZTThreading::LocalDateTimeNow(); }
+zt_date_time_t TimestampToDateTime(int64_t seconds) { return ZTThreading::LocalDateTime(seconds); }
 
 uint64_t GetRandom64() {
   uint64_t value;

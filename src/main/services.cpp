@@ -30,7 +30,7 @@ void NotYet(const char *service) {
       return;
     }
   }
-  ZTLog::Log(3, "%s: not available yet.", service);
+  ZTLog::Log(ZT_LOG_SYSTEM, "%s: not available yet.", service);
 }
 
 void SayEarlyNotices() {
@@ -39,7 +39,7 @@ void SayEarlyNotices() {
     std::lock_guard<std::mutex> lock(g_notice_mutex);
     unsaid.swap(g_unsaid);
   }
-  for (const std::string &service : unsaid) ZTLog::Log(3, "%s: not available yet.", service.c_str());
+  for (const std::string &service : unsaid) ZTLog::Log(ZT_LOG_SYSTEM, "%s: not available yet.", service.c_str());
 }
 
 void ResetNotices() {
@@ -54,7 +54,8 @@ void GatherSystemInformation() { NotYet("System information"); }
 Status InitializeFileSystems() {
   const bool bases = ZTFileSystem::InitializeBaseDirectories();
   if (!ZTFileSystem::CreateFileSystems()) {
-    ZTPopup::RequestPopup(2, 0, "File System: failed to initialize individual file systems.", false);
+    ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
+                          "File System: failed to initialize individual file systems.", false);
     return Status::Failed;
   }
   ZTLog::SetFileSink(ZTFileSystem::LogFileSink());

@@ -27,7 +27,7 @@ ShaderRecord *ShaderSlotTable::FindOrAllocate(const char *name, bool &already_lo
   ZTLog::Print("Caching shader '%s'...", wanted.c_str());
   const int slot = free_slot >= 0 ? free_slot : highest_used_ + 1;
   if (slot >= kSlotCount) {
-    ZTLog::Log(1, "Failed to load shader '%s': Zenta is out of free shaders.", wanted.c_str());
+    ZTLog::Log(ZT_LOG_WARNING, "Failed to load shader '%s': Zenta is out of free shaders.", wanted.c_str());
     return nullptr;
   }
   slots_[slot] = ShaderRecord{};
@@ -132,7 +132,7 @@ PrecompiledResult LoadPrecompiledShaderCode(const std::string &shader_name, cons
         set = ShaderCodeSet{};
         return PrecompiledResult::kNone;
       case SourceReader::Result::kReadFailed:
-        ZTLog::Log(2, "Failed to load shader: Failed to read shader code file '%s'.", path.c_str());
+        ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader: Failed to read shader code file '%s'.", path.c_str());
         set = ShaderCodeSet{};
         return PrecompiledResult::kError;
       case SourceReader::Result::kOk: break;

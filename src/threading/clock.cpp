@@ -1,9 +1,13 @@
 #include "threading/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <limits>
 #include <thread>
+
+#include "threading/platform.h"
 
 namespace ZTThreading {
 
@@ -29,5 +33,31 @@ void SleepNanoseconds(uint64_t nanoseconds) {
 }
 
 void YieldThread() { std::this_thread::yield(); }
+
+void WaitUntilNanoseconds(int64_t deadline) {
+  // How late this thread's sleeps wake, learnt as it goes: it follows a later
+  // wake-up at once and an earlier one slowly. Capped, because the time left
+  // after a sleep is spent yielding.
+  constexpr int64_t kMinLateness = 100000, kMaxLateness = 2000000;
+  thread_local int64_t lateness = Port::SleepLatenessNanoseconds();
+  for (;;) {
+    const int64_t now = MonotonicNanoseconds();
+    const int64_t left = deadline - now;
+    if (left <= 0) return;
+    // Sleep while a late wake-up still lands before the deadline; the rest
+    // is too short to sleep through without overshooting.
+    if (left <= lateness) {
+      YieldThread();
+      continue;
+    }
+    const int64_t asked = left - lateness;
+    Port::SleepApproximately(asked);
+    const int64_t late = std::clamp(MonotonicNanoseconds() - (now + asked), kMinLateness, kMaxLateness);
+    lateness = late > lateness ? late : lateness - (lateness - late) / 8;
+  }
+}
+
+zt_date_time_t LocalDateTime(int64_t seconds_since_1970) { return Port::LocalDateTime(seconds_since_1970); }
+zt_date_time_t LocalDateTimeNow() { return Port::LocalDateTime(int64_t(time(nullptr))); }
 
 }  // namespace ZTThreading

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "diagnostics/log.h"
+#include "threading/reporting.h"
 
 namespace ZTThreading {
 namespace {
@@ -71,7 +71,7 @@ zt_mutex_t *CreateMutex(const char *name) {
     mutex = CreateEngineLock(name);
     g_mutex_list.push_back(mutex);
   }
-  ZTLog::Print("Created Mutex '%s'..", name ? name : "");
+  ReportPrint("Created Mutex '%s'..", name ? name : "");
   return mutex;
 }
 

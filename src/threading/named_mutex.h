@@ -1,5 +1,6 @@
 // Named mutexes: the engine's own locks and the program's mutexes are the same
 // kind of object, a recursive critical section with a name and a held flag.
+// Threads: any; CreateEngineLocks and DestroyEngineLocks main only.
 #pragma once
 #include <mutex>
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-#include "threading/clock.h"
+#include "threading/reporting.h"
 #include "threading/thread_registry.h"
 
 namespace ZTThreading {
@@ -15,10 +15,15 @@ namespace {
 struct TaskPool {
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable idle;  // pending reached 0
   std::deque<std::pair<zt_thread_function_t, void *>> queue;
   int pending = 0;  // queued plus running
   bool started = false;
 };
+
+// Set on the pool's own threads: a task waiting for the pool would wait for
+// itself.
+thread_local bool t_in_task = false;
 
 // Deliberately never destroyed: the workers live until the process ends, and
 // tasks still queued at exit are not run.
@@ -29,6 +34,7 @@ TaskPool &Pool() {
 
 void Worker(void *) {
   TaskPool &pool = Pool();
+  t_in_task = true;
   for (;;) {
     std::pair<zt_thread_function_t, void *> task;
     {
@@ -39,7 +45,7 @@ void Worker(void *) {
     }
     task.first(task.second);
     std::lock_guard<std::mutex> lock(pool.mutex);
-    --pool.pending;
+    if (--pool.pending == 0) pool.idle.notify_all();
   }
 }
 
@@ -72,7 +78,14 @@ int PendingTaskCount() {
 }
 
 void WaitForTasks() {
-  while (PendingTaskCount() > 0) SleepNanoseconds(1000);
+  if (t_in_task) {
+    ReportLog(ZT_LOG_ERROR, "ZT_Threading_WaitForTasks: called from inside a task; a task cannot wait for the "
+                            "tasks of its own pool. The call returns without waiting.");
+    return;
+  }
+  TaskPool &pool = Pool();
+  std::unique_lock<std::mutex> lock(pool.mutex);
+  pool.idle.wait(lock, [&] { return pool.pending == 0; });
 }
 
 }  // namespace ZTThreading

@@ -5,9 +5,8 @@
 #include <memory>
 #include <thread>
 
-#include "diagnostics/log.h"
-#include "diagnostics/popup.h"
 #include "threading/named_mutex.h"
+#include "threading/reporting.h"
 
 namespace ZTThreading {
 namespace {
@@ -76,7 +75,7 @@ void ThreadStart(StartRecord *start) {
       }
     }
   }
-  if (running < 0) ZTLog::Log(1, "Thread ref counter reporting %d", running);
+  if (running < 0) ReportLog(ZT_LOG_WARNING, "Thread ref counter reporting %d", running);
   free(start->name);
   delete start;
 }
@@ -116,11 +115,10 @@ bool CurrentThreadName(std::string &name) {
 }
 
 int CreateThread(const char *name, zt_thread_function_t function, void *argument, int flags) {
-  if (!name && ZTLog::IsDeveloperMode())
-    ZTPopup::RequestPopup(1, 0, "ZT_Threading_CreateThread: creating a thread with null name.", false);
+  if (!name && ReportsInDeveloperMode())
+    ReportPopup(ZT_LOG_WARNING, "ZT_Threading_CreateThread: creating a thread with null name.");
   if (flags != 0) {
-    ZTPopup::RequestPopup(1, 0, "ZT_Threading_CreateThread: 'flags' must be set to zero - reserved for future use.",
-                          false);
+    ReportPopup(ZT_LOG_WARNING, "ZT_Threading_CreateThread: 'flags' must be set to zero - reserved for future use.");
     return 0;
   }
   if (!function) return 0;
@@ -143,7 +141,7 @@ int CreateThread(const char *name, zt_thread_function_t function, void *argument
       MutexHold hold(g_thread_list_lock);
       --g_running;
     }
-    ZTLog::Log(2, "ZT_Threading_CreateThread: could not start thread '%s'.", name ? name : "<null>");
+    ReportLog(ZT_LOG_ERROR, "ZT_Threading_CreateThread: could not start thread '%s'.", name ? name : "<null>");
     free(start->name);
     delete start;
     return 0;

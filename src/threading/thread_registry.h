@@ -1,6 +1,7 @@
 // Engine thread numbers and the registry of thread records, guarded by the
 // thread-list lock "ZTT_TIM". Log lines name threads through it and shutdown
 // waits for, and lists, the threads it created.
+// Threads: any; MarkMainThread and DestroyThreadRegistry main only.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -1,5 +1,6 @@
 // The zt->threading table and the frame mutex that LockEngine hands to
 // worker threads between frames.
+// Threads: any; CreateFrameMutex and DestroyFrameMutex main only.
 #pragma once
 #include <atomic>
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "diagnostics/popup.h"
+#include "diagnostics/platform.h"
 #include "diagnostics/settings.h"
 #include "main/config.h"
 #include "main/engine.h"

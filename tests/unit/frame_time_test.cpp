@@ -10,17 +10,20 @@ namespace {
 
 using ZTCore::FrameTiming;
 
-// A clock the test moves by hand; each shortest sleep advances it by `step`.
+// A clock the test moves by hand; each wait advances it by `step`, as a
+// wait that may return early does.
 class FakeClock : public ZTCore::FrameClock {
  public:
   int64_t Nanoseconds() override { return now; }
-  void SleepShortest() override {
+  void WaitUntil(int64_t deadline) override {
     ++sleeps;
+    last_deadline = deadline;
     now += step;
   }
   int64_t now = 1000;
   int64_t step = 100000;
   int sleeps = 0;
+  int64_t last_deadline = 0;
 };
 
 class FrameTimeTest : public ZTTest::EngineFixture {};
@@ -77,6 +80,7 @@ TEST_F(FrameTimeTest, FrameLimitSleepsWithoutVsyncOnly) {
     timing.vsync = vsync;
     timing.frame_period = ZTCore::FramePeriodForLimit(30);
     ZTCore::DetermineFrameTimeDelta(timing, clock, false);
+    const int64_t previous_frame = timing.last_frame_time;
     clock.now += 1000000;
     float delta = ZTCore::DetermineFrameTimeDelta(timing, clock, false);
     if (vsync) {
@@ -84,6 +88,7 @@ TEST_F(FrameTimeTest, FrameLimitSleepsWithoutVsyncOnly) {
       EXPECT_NEAR(delta, 0.001f, 1e-6);
     } else {
       EXPECT_GT(clock.sleeps, 0);
+      EXPECT_EQ(clock.last_deadline, previous_frame + ZTCore::FramePeriodForLimit(30));  // the whole period from the last frame
       EXPECT_GE(delta, 0.033333333f - 1e-6f);
     }
   }

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <regex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "diagnostics/console_state.h"
 #include "diagnostics/log.h"
@@ -268,6 +270,72 @@ TEST(ContainsIgnoreCase, AsciiOnly) {
   EXPECT_TRUE(ZTLog::ContainsIgnoreCase("Show FPS", "fps"));
   EXPECT_FALSE(ZTLog::ContainsIgnoreCase("\xC3\x84", "\xC3\xA4"));
   EXPECT_FALSE(ZTLog::ContainsIgnoreCase(nullptr, "a"));
+}
+
+}  // namespace
+
+namespace {
+
+// Notes whether two threads were ever inside the sink at once.
+class OverlapSink : public MemoryLogSink {
+ public:
+  bool Append(const std::string &path, const std::string &text) override {
+    if (inside.fetch_add(1) != 0) overlapped = true;
+    ZTThreading::YieldThread();  // widen the window a concurrent call would hit
+    const bool ok = MemoryLogSink::Append(path, text);
+    inside.fetch_sub(1);
+    return ok;
+  }
+  std::atomic<int> inside{0};
+  std::atomic<bool> overlapped{false};
+};
+
+TEST_F(LogTest, ManyThreadsLogWhileTheConsoleReadsTheState) {
+  Stop();
+  Start(true, 0);
+  ZTLog::CloseLog();
+  ZTDiagnostics::GetSettings().file_logging = true;
+  ZTDiagnostics::GetSettings().program_id = "Busy";
+  OverlapSink busy;
+  ZTLog::SetFileSink(&busy);
+  ZTLog::OpenLog();
+  const uint32_t start = ZTLog::Sequence();
+
+  constexpr int kThreads = 4, kLines = 1500;
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    // The console reads and scrolls while others log.
+    while (!done) {
+      ZTLog::SetScrollOffset(ZTLog::ScrollOffset() > 100 ? 0 : 1);
+      (void)ZTLog::Counter(0);
+      (void)ZTLog::Sequence();
+    }
+  });
+  std::vector<std::thread> writers;
+  for (int t = 0; t < kThreads; ++t)
+    writers.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) ZTLog::Log(0, "w%d line %d", t, i);
+    });
+  for (auto &w : writers) w.join();
+  done = true;
+  reader.join();
+
+  EXPECT_EQ(ZTLog::Sequence() - start, uint32_t(kThreads * kLines));
+  EXPECT_FALSE(busy.overlapped.load());
+  // Every line reached the file once, numbered in order.
+  const std::string text = busy.files.front().second;
+  uint32_t expected = start + 1, lines = 0;
+  for (size_t at = text.find("\n", text.find(std::string(64, '-'))); at != std::string::npos && at + 1 < text.size();
+       at = text.find('\n', at + 1)) {
+    const uint32_t number = uint32_t(std::stoul(text.substr(at + 1, text.find(':', at) - at - 1)));
+    if (number <= start) continue;
+    EXPECT_EQ(number, expected) << "line " << lines;
+    if (number != expected) break;
+    ++expected, ++lines;
+  }
+  EXPECT_EQ(lines, uint32_t(kThreads * kLines));
+  ZTLog::CloseLog();
+  ZTLog::SetFileSink(nullptr);
 }
 
 }  // namespace

@@ -171,6 +171,41 @@ TEST_F(ThreadingTest, TaskPoolHasTwoWorkers) {
   EXPECT_FALSE(timed_out);
 }
 
+TEST_F(ThreadingTest, WaitForTasksInsideATaskIsRefused) {
+  static std::atomic<bool> returned{false};
+  returned = false;
+  T::RunTask([](void *) {
+    T::WaitForTasks();  // would wait for itself
+    returned = true;
+  }, nullptr);
+  T::WaitForTasks();
+  EXPECT_TRUE(returned);
+  bool reported = false;
+  for (const std::string &line : HistoryTexts())
+    reported |= line.find("[ERROR] ZT_Threading_WaitForTasks: called from inside a task") == 0;
+  EXPECT_TRUE(reported);
+}
+
+TEST(Clock, WaitUntilNeverReturnsBeforeTheDeadline) {
+  for (int64_t offset : {-1000000ll, 0ll, 300000ll, 2000000ll, 17000000ll}) {
+    const int64_t deadline = T::MonotonicNanoseconds() + offset;
+    T::WaitUntilNanoseconds(deadline);
+    EXPECT_GE(T::MonotonicNanoseconds(), deadline) << offset;
+  }
+}
+
+TEST(Clock, LocalDateTimeOfKnownTimes) {
+  // Noon UTC is the same calendar day in every time zone from -11 to +11.
+  const zt_date_time_t t = T::LocalDateTime(1700000000 - 1700000000 % 86400 + 43200);  // 2023-11-14 12:00 UTC
+  EXPECT_EQ(t.year, 2023);
+  EXPECT_EQ(t.month, 11);
+  EXPECT_EQ(t.day, 14);
+  EXPECT_EQ(t.second, 0);
+  const zt_date_time_t now = T::LocalDateTimeNow();
+  EXPECT_GE(now.year, 2024);
+  EXPECT_TRUE(now.month >= 1 && now.month <= 12 && now.day >= 1 && now.day <= 31);
+}
+
 TEST(Clock, SleepNanosecondsWaitsAtLeastTheTime) {
   for (uint64_t ns : {0ull, 1ull, 1500000ull}) {
     const int64_t start = T::MonotonicNanoseconds();

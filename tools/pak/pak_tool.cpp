@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/pak_format.h"
 #include "filesystem/pak_writer.h"
 #include "filesystem/virtual_path.h"

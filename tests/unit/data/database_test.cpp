@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +197,88 @@ TEST_F(DatabaseTest, CheckArrayDuplicates) {
                                                  "Node 'x' contains duplicate parameters with id 'v'.",
                                                  "Array 'null' contains two nodes with id 'y'."}));
   DestroyDatabase(db);
+}
+
+// Reads from the fixture's files, but the first read of one path blocks until
+// the test lets it go, so other threads can be placed inside the load.
+class HeldFirstRead : public ZTData::FileAccess {
+ public:
+  HeldFirstRead(ZTDataTest::MemoryFiles &files, std::string path) : files_(files), path_(std::move(path)) {}
+  bool ReadWholeFile(const char *path, std::string &bytes) override {
+    if (path_ == path) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (!first_done_) {
+        reading_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return let_go_; });
+        first_done_ = true;
+      }
+    }
+    return files_.ReadWholeFile(path, bytes);
+  }
+  ZTData::WriteStatus WriteFileAtomically(const char *path, const void *bytes, size_t size) override {
+    return files_.WriteFileAtomically(path, bytes, size);
+  }
+  void WaitUntilReading() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return reading_; });
+  }
+  void LetGo() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  ZTDataTest::MemoryFiles &files_;
+  std::string path_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool reading_ = false, let_go_ = false, first_done_ = false;
+};
+
+// Releasing a database while threads wait for its load must neither free the
+// mutex they wait on nor hand them a freed database.
+TEST_F(DatabaseTest, ReleaseDuringLoadKeepsWaitersSafe) {
+  files_.files["res://slow.xml"] = "<?xml?><root><array id=\"S\"><node id=\"a\"/></array></root>";
+  HeldFirstRead held(files_, "res://slow.xml");
+  ZTData::SetFileAccess(&held);
+  DMDatabase *seen[3] = {};
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] { seen[0] = GetDatabase("res://slow.xml"); });
+  held.WaitUntilReading();
+  for (int t = 1; t < 3; ++t) threads.emplace_back([&, t] { seen[t] = GetDatabase("res://slow.xml"); });
+  while (LoadWaiterCount("res://slow.xml") < 3) std::this_thread::yield();
+
+  // Released while the loader and two waiters are inside: it returns at once,
+  // and they all end up with the path's new, fully loaded database.
+  ReleaseDatabaseByPath("res://slow.xml");
+  EXPECT_EQ(RegisteredDatabaseCount(), 0);
+  held.LetGo();
+  for (auto &thread : threads) thread.join();
+  ZTData::SetFileAccess(&files_);
+  DMDatabase *current = GetDatabase("res://slow.xml");
+  for (DMDatabase *db : seen) {
+    EXPECT_EQ(db, current);
+    EXPECT_EQ(NodeCount(FindArray(current, "S")), 1);
+  }
+  EXPECT_EQ(RegisteredDatabaseCount(), 1);
+  EXPECT_EQ(LoadWaiterCount("res://slow.xml"), 0);
+
+  // The same at shutdown: releasing everything during a load.
+  files_.files["res://slow2.xml"] = files_.files["res://slow.xml"];
+  HeldFirstRead held2(files_, "res://slow2.xml");
+  ZTData::SetFileAccess(&held2);
+  DMDatabase *loaded = nullptr;
+  std::thread loader([&] { loaded = GetDatabase("res://slow2.xml"); });
+  held2.WaitUntilReading();
+  ReleaseAllDatabases();
+  held2.LetGo();
+  loader.join();
+  ZTData::SetFileAccess(&files_);
+  EXPECT_EQ(loaded, GetDatabase("res://slow2.xml"));
+  EXPECT_EQ(NodeCount(FindArray(loaded, "S")), 1);
+  EXPECT_EQ(Reports(), std::vector<std::string>());
 }
 
 TEST_F(DatabaseTest, RegistrySharesOneLoadPerPath) {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/file_access.h"
 #include "data/protected_file.h"
 #include "data_test_support.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "diagnostics/settings.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 
 namespace ZTTest {
 namespace {

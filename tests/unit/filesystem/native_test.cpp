@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "fs_fixture.h"
 
 using namespace ZTFileSystem;

@@ -1,6 +1,9 @@
-// The operating system's files and directories, one implementation per
-// build: WindowsFile over the UTF-16 Win32 API (the product), PosixFile for
-// host tests and tools. Paths are UTF-8 with "/" separators.
+// What each build's port of the file system implements: the operating
+// system's files and directories. native_file_win32.cpp (the product) uses the
+// UTF-16 Win32 API, native_file_posix.cpp (host tests and tools) POSIX calls.
+// Paths are UTF-8 with "/" separators.
+// Threads: any for every function, except OpenWithShell and FileSelectDialog
+// (main only: the shell and the dialog belong to the window's thread).
 #pragma once
 #include <string>
 #include <vector>
