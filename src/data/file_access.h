@@ -21,5 +21,10 @@ class FileAccess {
 
 FileAccess &Files();                     // the one in use
 void SetFileAccess(FileAccess *access);  // null restores the native one
+FileAccess &NativeFileAccess();          // plain paths, for tools and tests
+
+// Tests make the native writer fail after this many bytes of the temporary
+// file (SIZE_MAX: never), to show that a failed save keeps the old file.
+void SetNativeWriteFaultAfter(size_t bytes);
 
 }  // namespace ZTData
