@@ -14,6 +14,8 @@
 #include "main/platform.h"
 #include "main/platform_calls.h"
 #include "main/services.h"
+#include "platform/input_state.h"
+#include "platform/window.h"
 #include "threading/threading_api.h"
 
 namespace ZTCore {
@@ -65,18 +67,8 @@ const char *GetSystemInfoText() {
   ZTServices::NotYet("System information");
   return "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Unknown";
 }
-float GetAnalogValue(int) {
-  ZTServices::NotYet("Input state");
-  return 0.0f;
-}
-int GetKeyState(int) {
-  ZTServices::NotYet("Input state");
-  return 0;
-}
-zt_point_t GetMousePosition(int) {
-  ZTServices::NotYet("Input state");
-  return {0, 0};
-}
+zt_point_t GetMousePosition(int flag) { return ZTWindow::GetMousePosition(flag); }
+void SetMousePosition(int flag, float x, float y) { ZTWindow::SetMousePosition(flag, x, y); }
 const char *GetVariantParameter(const char *name) { return RootVariantParameter(name); }
 void Reserved17() {}
 int ReinitializeWithParameters(const void *) {
@@ -96,9 +88,6 @@ int HttpRequestRaw(int, const char *, const char *, uint32_t, const void *, uint
   return 0;
 }
 void SetCursor(const char *) { ZTServices::NotYet("Cursors"); }
-void SetAnalogValue(int, float) { ZTServices::NotYet("Input state"); }
-void SetKeyState(int, int) { ZTServices::NotYet("Input state"); }
-void SetMousePosition(int, float, float) { ZTServices::NotYet("Input state"); }
 void Vibrate(int, int) { CallPlatform("IPHONE_Vibration", ""); }
 
 // A service table that is not built yet: every slot logs once and answers 0.
@@ -132,8 +121,8 @@ zt_api_t BuildTable() {
   t.GetLocalDateTime = GetLocalDateTime;
   t.GetSystemInfoText = GetSystemInfoText;
   t.TimestampToDateTime = TimestampToDateTime;
-  t.GetAnalogValue = GetAnalogValue;
-  t.GetKeyState = GetKeyState;
+  t.GetAnalogValue = ZTInput::GetAnalogValue;
+  t.GetKeyState = ZTInput::GetKeyState;
   t.GetMousePosition = GetMousePosition;
   t.GetPlatformInfo = GetPlatformInfo;
   t.GetVariantParameter = GetVariantParameter;
@@ -154,8 +143,8 @@ zt_api_t BuildTable() {
   t.HttpRequest = HttpRequest;
   t.HttpRequestRaw = HttpRequestRaw;
   t.SetCursor = SetCursor;
-  t.SetAnalogValue = SetAnalogValue;
-  t.SetKeyState = SetKeyState;
+  t.SetAnalogValue = ZTInput::SetAnalogValue;
+  t.SetKeyState = ZTInput::SetKeyState;
   t.SetMousePosition = SetMousePosition;
   t.InitEvent = InitEvent;
   t.SignalShutdown = SignalShutdown;
