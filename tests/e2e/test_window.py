@@ -164,7 +164,7 @@ class Modes(unittest.TestCase):
             # developer settings, expected kind
             ({"force_resolution": "640x480"}, "captioned", (640, 480)),
             ({"force_resolution": "1280x600"}, "popup", (1280, 600)),
-            ({}, "fullscreen", (1280, 720)),
+            ({"force_windowed": "0"}, "fullscreen", (1280, 720)),
         ]
         with Session("window_modes") as s:
             for index, (developer, kind, size) in enumerate(cases):
