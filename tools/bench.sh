@@ -20,3 +20,8 @@ for name, (t, unit) in sorted(rows.items()):
         # Each benchmark reports in its own unit; the pair shares it.
         print(f"  {name:<28} {t:12.1f} {unit:<2}  baseline {base[0]:12.1f} {base[1]:<2}  ratio {t / base[0]:6.2f}")
 PY
+
+# Start-up to the window shown, under Wine, when the product build exists.
+if [ -f "$ZT_BUILD/win64/bench/bare_window.exe" ] && [ -f "$ZT_BUILD/win64/bin/zenta.exe" ]; then
+  ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/window_startup.py"
+fi
