@@ -119,7 +119,8 @@ static int OnEvent(zt_event_t *event) {
       zt->Log(ZT_LOG_SYSTEM, "hello: wheel %+d.", ((const zt_wheel_event_t *)event)->delta);
       break;
     case ZT_EVENT_ACTIVATION:
-      zt->Log(ZT_LOG_SYSTEM, "hello: window %s.", ((const zt_activation_event_t *)event)->inactive ? "in the background" : "in front");
+      zt->Log(ZT_LOG_SYSTEM, "hello: window %s.",
+              ((const zt_activation_event_t *)event)->inactive ? "in the background" : "in front");
       break;
     case ZT_EVENT_CLOSE_REQUESTED: zt->Log(ZT_LOG_SYSTEM, "hello: window closed, goodbye."); break;
     case ZT_EVENT_FILE_DROPPED:

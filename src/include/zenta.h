@@ -96,8 +96,8 @@ typedef struct zt_pointer_move_event_t { /* 2 */
 } zt_pointer_move_event_t;
 typedef struct zt_wheel_event_t { /* 4 */
   uint32_t type;
-  int32_t x, y;   /* the last pointer position */
-  int32_t delta;  /* signed 16-bit wheel delta, 120 per notch */
+  int32_t x, y;  /* the last pointer position */
+  int32_t delta; /* signed 16-bit wheel delta, 120 per notch */
 } zt_wheel_event_t;
 typedef struct zt_button_event_t { /* 5 released, 6 pressed */
   uint32_t type;

@@ -6,9 +6,9 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
 #include "filesystem/log_file.h"
-#include "diagnostics/settings.h"
 #include "main/config.h"
 #include "main/data_files.h"
 #include "main/engine.h"
@@ -110,11 +110,11 @@ Status CreateEngineWindow() {
   const ZTWindow::Size program_size = program ? ZTWindow::Size{program->width, program->height} : ZTWindow::Size{};
   const bool windowed = program ? program->windowed != 0 : true;
   const ZTWindow::WindowRequest request =
-      ZTWindow::ChooseWindowRequest(config.force_resolution, {config.forced_width, config.forced_height},
-                                    program_size, windowed, ZTWindow::DesktopSize());
+      ZTWindow::ChooseWindowRequest(config.force_resolution, {config.forced_width, config.forced_height}, program_size,
+                                    windowed, ZTWindow::DesktopSize());
   ZTDiagnostics::GetSettings().windowed = request.windowed;
-  const bool created = ZTWindow::CreateEngineWindow(request, program ? program->title : "",
-                                                    ZTDiagnostics::GetSettings().developer_mode);
+  const bool created =
+      ZTWindow::CreateEngineWindow(request, program ? program->title : "", ZTDiagnostics::GetSettings().developer_mode);
   if (created) ZTCore::State().active = ZTWindow::IsActive();
   return created ? Status::Ok : Status::Failed;
 }

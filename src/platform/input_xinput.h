@@ -32,7 +32,7 @@ class XInputSystem {
  public:
   virtual ~XInputSystem() = default;
   virtual bool Load(const char *library) = 0;
-  virtual bool HasFunctions() = 0;  // XInputGetState and XInputSetState
+  virtual bool HasFunctions() = 0;                                   // XInputGetState and XInputSetState
   virtual uint32_t GetState(uint32_t pad, PadReading &reading) = 0;  // 0 on success
   virtual uint32_t SetState(uint32_t pad, uint16_t left_motor, uint16_t right_motor) = 0;
   virtual void Unload() = 0;

@@ -21,7 +21,7 @@
 namespace ZTWindow {
 
 struct Hooks {
-  zt_program_t *(*program)() = nullptr;           // the record the window reads and reports to
+  zt_program_t *(*program)() = nullptr;             // the record the window reads and reports to
   int (*deliver_now)(zt_event_t *event) = nullptr;  // the event filter, then the program's OnEvent
   void (*activation_changed)(bool active) = nullptr;
   bool (*shutdown_signalled)() = nullptr;

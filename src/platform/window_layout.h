@@ -25,7 +25,7 @@ struct WindowStyle {
   uint32_t style;
   uint32_t extended_style;
 };
-constexpr uint32_t kCaptionedStyle = 0x00CB0000;   // caption, system menu, minimise and maximise boxes
+constexpr uint32_t kCaptionedStyle = 0x00CB0000;  // caption, system menu, minimise and maximise boxes
 constexpr uint32_t kPopupStyle = 0x80000000;
 constexpr uint32_t kFullscreenStyle = 0x80000008;
 constexpr uint32_t kAppWindow = 0x00040000, kWindowEdge = 0x00000100;

@@ -1,8 +1,9 @@
 // The engine window on Win32: creation, the window procedure and the
 // second-instance hand-over.
 #include <windows.h>
-#include <windowsx.h>
+// Needs windows.h first.
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <cmath>
 #include <cstring>
@@ -125,7 +126,8 @@ void ReleaseHeldInput() {
   for (int code = 1; code <= 255; ++code)
     if (ZTInput::PeekKeyState(code) & ZTInput::kKeyDown) PostKey(ZT_EVENT_KEY_UP, code);
   for (int code = ZTInput::kMouseButtonLeft; code <= ZTInput::kMouseButtonLast; ++code)
-    if (ZTInput::PeekKeyState(code) & ZTInput::kKeyDown) PostButton(ZT_EVENT_POINTER_RELEASED, code, g_last_x, g_last_y);
+    if (ZTInput::PeekKeyState(code) & ZTInput::kKeyDown)
+      PostButton(ZT_EVENT_POINTER_RELEASED, code, g_last_x, g_last_y);
 }
 
 void UpdateActive() {
@@ -248,9 +250,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
       }
       break;
     case WM_KEYDOWN:
-    case WM_KEYUP:
-      PostKey(message == WM_KEYDOWN ? ZT_EVENT_KEY_DOWN : ZT_EVENT_KEY_UP, int(wparam & 0xFF));
-      return 0;
+    case WM_KEYUP: PostKey(message == WM_KEYDOWN ? ZT_EVENT_KEY_DOWN : ZT_EVENT_KEY_UP, int(wparam & 0xFF)); return 0;
     case WM_CHAR:
       // One byte per character: Latin-1 fits, anything wider has no byte.
       if (wparam <= 0xFF) {
@@ -375,8 +375,8 @@ bool CreateEngineWindow(const WindowRequest &request, const char *title, bool ac
   SetFocus(window);
   if (g_fullscreen) GetWindowRect(window, &g_fullscreen_rect);
   ZTDiagnostics::GetSettings().window = window;
-  ZTLog::Log(3, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "",
-             request.size.width, request.size.height, desktop.width, desktop.height);
+  ZTLog::Log(3, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "", request.size.width,
+             request.size.height, desktop.width, desktop.height);
   if (accept_drops) DragAcceptFiles(window, TRUE);
   return true;
 }
@@ -442,8 +442,7 @@ bool FindOtherInstanceWindow(const char *title, const std::string &uri) {
     COPYDATASTRUCT data{kLaunchUriMessage, DWORD(uri.size() + 1), const_cast<char *>(uri.c_str())};
     DWORD_PTR result = 0;
     // A hung first instance must not hang this one too.
-    SendMessageTimeoutW(search.found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000,
-                        &result);
+    SendMessageTimeoutW(search.found, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 5000, &result);
   }
   SetForegroundWindow(search.found);
   ShowWindow(search.found, SW_RESTORE);

@@ -30,8 +30,10 @@ class Win32XInput : public XInputSystem {
     Unload();
     library_ = LoadLibraryA(library);
     if (!library_) return false;
-    get_state_ = reinterpret_cast<GetStateFunction>(reinterpret_cast<void *>(GetProcAddress(library_, "XInputGetState")));
-    set_state_ = reinterpret_cast<SetStateFunction>(reinterpret_cast<void *>(GetProcAddress(library_, "XInputSetState")));
+    get_state_ =
+        reinterpret_cast<GetStateFunction>(reinterpret_cast<void *>(GetProcAddress(library_, "XInputGetState")));
+    set_state_ =
+        reinterpret_cast<SetStateFunction>(reinterpret_cast<void *>(GetProcAddress(library_, "XInputSetState")));
     return true;
   }
   bool HasFunctions() override { return get_state_ && set_state_; }

@@ -1,10 +1,11 @@
 // Texts from window messages, and the window's size and style per mode.
+#include "platform/window_texts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/window_layout.h"
-#include "platform/window_texts.h"
 
 namespace {
 
@@ -57,8 +58,8 @@ TEST(WindowLayout, ModesAndSizes) {
     WindowKind kind;
   } cases[] = {
       {false, {}, {800, 600}, true, {800, 600}, WindowKind::Captioned},
-      {false, {}, {1280, 600}, true, {1280, 600}, WindowKind::Popup},     // as wide as the desktop
-      {false, {}, {1920, 1080}, true, {1280, 720}, WindowKind::Popup},    // does not fit: the desktop
+      {false, {}, {1280, 600}, true, {1280, 600}, WindowKind::Popup},   // as wide as the desktop
+      {false, {}, {1920, 1080}, true, {1280, 720}, WindowKind::Popup},  // does not fit: the desktop
       {false, {}, {0, 0}, true, {1280, 720}, WindowKind::Popup},
       {false, {}, {800, 600}, false, {1280, 720}, WindowKind::Fullscreen},
       {true, {640, 480}, {800, 600}, false, {640, 480}, WindowKind::Captioned},
