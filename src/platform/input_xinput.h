@@ -10,6 +10,7 @@
 //     released at once.
 // Underneath: XInput1_4.dll, else xinput1_3.dll (XInputSystem); host tests
 // script the pads and the clock through the same seam.
+// Threads: main only.
 #pragma once
 #include <cstdint>
 #include <memory>

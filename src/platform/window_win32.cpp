@@ -225,7 +225,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
       g_activated = LOWORD(wparam) != WA_INACTIVE;
       g_minimised = HIWORD(wparam) != 0;
       UpdateActive();
-      return 0;
+      break;  // the default procedure gives the activated window keyboard focus
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
     case WM_CLOSE: {
       zt_event_t event = NewEvent(ZT_EVENT_CLOSE_REQUESTED);
