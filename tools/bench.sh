@@ -28,3 +28,7 @@ if [ -f "$ZT_BUILD/win64/bench/zt_frame_pacing_bench.exe" ]; then
   echo "under Wine:"
   "$ZT_ROOT/tools/wine-run.sh" "$ZT_BUILD/win64/bench/zt_frame_pacing_bench.exe"
 fi
+# Start-up to the window shown, under Wine, when the product build exists.
+if [ -f "$ZT_BUILD/win64/bench/bare_window.exe" ] && [ -f "$ZT_BUILD/win64/bin/zenta.exe" ]; then
+  ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/window_startup.py"
+fi

@@ -2,8 +2,10 @@
  *
  * It fills its program record, and in its callbacks uses a few engine
  * services through the root table: logging, time, threads, compressed
- * buffers, events and files (it counts its runs in the user's folder). Without a window it runs a few seconds' worth of
- * frames and asks the engine to shut down. */
+ * buffers, events and files (it counts its runs in the user's folder), and
+ * the window's input: it says which keys, characters, mouse buttons and pad
+ * buttons arrive, rumbles pad 0 while its A button is held, and quits on
+ * Escape or when its window is closed. */
 #include <stdio.h>
 #include <string.h>
 
@@ -85,11 +87,47 @@ static void Draw(float seconds) {
   (void)seconds;
   ++g_frames;
   if (g_frames % 60 == 0) zt->Log(ZT_LOG_SYSTEM, "hello: frame %d at %d ms.", g_frames, zt->GetMilliseconds());
-  if (g_frames == 180) zt->SignalShutdown();
 }
 
+enum { KEY_ESCAPE = 27, PAD0_BUTTON_A = 826, PAD0_LEFT_MOTOR = 840 };
+
 static int OnEvent(zt_event_t *event) {
-  if (event->type == 1000) zt->Log(ZT_LOG_SYSTEM, "hello: my own event arrived.");
+  switch (event->type) {
+    case 1000: zt->Log(ZT_LOG_SYSTEM, "hello: my own event arrived."); break;
+    case ZT_EVENT_KEY_DOWN: {
+      const zt_key_event_t *key = (const zt_key_event_t *)event;
+      if (key->was_down) break; /* held down: the keyboard repeats it */
+      zt->Log(ZT_LOG_SYSTEM, "hello: key %d pressed.", key->code);
+      if (key->code == KEY_ESCAPE) zt->SignalShutdown();
+      if (key->code == PAD0_BUTTON_A) zt->SetAnalogValue(PAD0_LEFT_MOTOR, 1.0f);
+      break;
+    }
+    case ZT_EVENT_KEY_UP:
+      if (((const zt_key_event_t *)event)->code == PAD0_BUTTON_A) zt->SetAnalogValue(PAD0_LEFT_MOTOR, 0.0f);
+      break;
+    case ZT_EVENT_CHARACTER: {
+      const unsigned char c = ((const zt_character_event_t *)event)->character;
+      if (c >= 32 && c < 127) zt->Log(ZT_LOG_SYSTEM, "hello: typed '%c'.", c);
+      break;
+    }
+    case ZT_EVENT_POINTER_PRESSED: {
+      const zt_button_event_t *button = (const zt_button_event_t *)event;
+      zt->Log(ZT_LOG_SYSTEM, "hello: mouse button %d at %d,%d.", button->button, button->x, button->y);
+      break;
+    }
+    case ZT_EVENT_MOUSE_WHEEL:
+      zt->Log(ZT_LOG_SYSTEM, "hello: wheel %+d.", ((const zt_wheel_event_t *)event)->delta);
+      break;
+    case ZT_EVENT_ACTIVATION:
+      zt->Log(ZT_LOG_SYSTEM, "hello: window %s.",
+              ((const zt_activation_event_t *)event)->inactive ? "in the background" : "in front");
+      break;
+    case ZT_EVENT_CLOSE_REQUESTED: zt->Log(ZT_LOG_SYSTEM, "hello: window closed, goodbye."); break;
+    case ZT_EVENT_FILE_DROPPED:
+      zt->Log(ZT_LOG_SYSTEM, "hello: file dropped: %s", ((const zt_drop_event_t *)event)->path);
+      break;
+    default: break;
+  }
   return 0;
 }
 

@@ -547,7 +547,7 @@ namespace {
 bool RefusedWithoutNativeBase(const char *operation, const char *path) {
   const SchemeIndex index = SchemeIndexOf(path);
   if (IsNativeScheme(index) && !BaseDirectory(index).empty()) return false;
-  ZTPopup::ShowErrorPopup(1, "File System %s: path '%s' has no folder on the disk.", operation, path);
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System %s: path '%s' has no folder on the disk.", operation, path);
   return true;
 }
 }  // namespace

@@ -99,7 +99,7 @@ File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mod
   // never reach the disk fails now, where the program sees it, instead of
   // as a log line at the unmount.
   if (!CanSaveBeside(*inner_, index, path)) {
-    ZTLog::Log(1, "File System: cannot create files beside '%s'; it is not opened for writing.", path.c_str());
+    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot create files beside '%s'; it is not opened for writing.", path.c_str());
     return nullptr;
   }
   // Append starts from the saved content; write starts empty. Neither
@@ -109,7 +109,7 @@ File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mod
   if (mode == MODE_APPEND && !LoadExisting(index, path, *file)) {
     // Appending to what could not be read would replace the whole save
     // with the appended bytes alone at the commit.
-    ZTLog::Log(1, "File System: cannot read '%s' to append to it; it is not opened.", path.c_str());
+    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot read '%s' to append to it; it is not opened.", path.c_str());
     return nullptr;
   }
   file->Reopen(mode);

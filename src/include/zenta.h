@@ -81,6 +81,52 @@ typedef struct zt_event_t {
   } data;
 } zt_event_t;
 
+/* Typed views of the events the window and the input back ends post: cast
+ * the zt_event_t pointer. 32-bit fields follow the type at offset 4;
+ * pointers sit at 8-aligned offsets. Positions are client-area pixels. */
+typedef struct zt_character_event_t { /* 1 */
+  uint32_t type;
+  uint8_t character; /* Latin-1 byte */
+} zt_character_event_t;
+typedef struct zt_pointer_move_event_t { /* 2 */
+  uint32_t type;
+  int32_t pointer; /* 0: the mouse */
+  int32_t x, y;
+  int32_t button; /* first held button code 510..517, else 0 */
+} zt_pointer_move_event_t;
+typedef struct zt_wheel_event_t { /* 4 */
+  uint32_t type;
+  int32_t x, y;  /* the last pointer position */
+  int32_t delta; /* signed 16-bit wheel delta, 120 per notch */
+} zt_wheel_event_t;
+typedef struct zt_button_event_t { /* 5 released, 6 pressed */
+  uint32_t type;
+  int32_t pointer;
+  int32_t button; /* 510 left, 511 right, 512 middle, 513 and 514 extra */
+  int32_t x, y;
+} zt_button_event_t;
+typedef struct zt_key_event_t { /* 8 down, 9 up */
+  uint32_t type;
+  int32_t code;     /* input code 1..2047 */
+  int32_t was_down; /* 1 when the key was down before this event: a repeat, or a release */
+} zt_key_event_t;
+typedef struct zt_activation_event_t { /* 10 */
+  uint32_t type;
+  uint8_t inactive; /* 1: the window lost focus or was minimised */
+} zt_activation_event_t;
+typedef struct zt_drop_event_t { /* 21 */
+  uint32_t type;
+  int32_t x, y;
+  uint32_t reserved;
+  char *path; /* "/"-separated, UTF-8; owned by the event */
+} zt_drop_event_t;
+typedef struct zt_platform_message_event_t { /* 63 */
+  uint32_t type;
+  uint32_t reserved;
+  char *key;   /* e.g. "launch-uri"; owned by the event */
+  char *value; /* owned by the event */
+} zt_platform_message_event_t;
+
 typedef struct zt_mutex_t zt_mutex_t; /* opaque, owned by the engine */
 typedef void (*zt_thread_function_t)(void *argument);
 
@@ -315,6 +361,23 @@ typedef zt_program_t *(*zt_get_interface_t)(void);
 ZT_STATIC_ASSERT(ZT_VERSION == 63184902u, "interface version");
 ZT_STATIC_ASSERT(sizeof(zt_event_t) == 72, "event record");
 ZT_STATIC_ASSERT(offsetof(zt_event_t, data) == 8, "event pointers are 8-aligned");
+ZT_STATIC_ASSERT(offsetof(zt_character_event_t, character) == 4, "character event");
+ZT_STATIC_ASSERT(offsetof(zt_pointer_move_event_t, pointer) == 4 && offsetof(zt_pointer_move_event_t, x) == 8 &&
+                     offsetof(zt_pointer_move_event_t, y) == 12 && offsetof(zt_pointer_move_event_t, button) == 16,
+                 "pointer move event");
+ZT_STATIC_ASSERT(offsetof(zt_wheel_event_t, x) == 4 && offsetof(zt_wheel_event_t, y) == 8 &&
+                     offsetof(zt_wheel_event_t, delta) == 12,
+                 "wheel event");
+ZT_STATIC_ASSERT(offsetof(zt_button_event_t, pointer) == 4 && offsetof(zt_button_event_t, button) == 8 &&
+                     offsetof(zt_button_event_t, x) == 12 && offsetof(zt_button_event_t, y) == 16,
+                 "button event");
+ZT_STATIC_ASSERT(offsetof(zt_key_event_t, code) == 4 && offsetof(zt_key_event_t, was_down) == 8, "key event");
+ZT_STATIC_ASSERT(offsetof(zt_activation_event_t, inactive) == 4, "activation event");
+ZT_STATIC_ASSERT(offsetof(zt_drop_event_t, x) == 4 && offsetof(zt_drop_event_t, y) == 8 &&
+                     offsetof(zt_drop_event_t, path) == 16 && sizeof(zt_drop_event_t) <= 72,
+                 "drop event");
+ZT_STATIC_ASSERT(offsetof(zt_platform_message_event_t, key) == 8 && offsetof(zt_platform_message_event_t, value) == 16,
+                 "platform message event");
 ZT_STATIC_ASSERT(sizeof(zt_threading_api_t) == 16 * 8, "threading table");
 ZT_STATIC_ASSERT(offsetof(zt_threading_api_t, YieldThread) == 15 * 8, "threading slot 15");
 ZT_STATIC_ASSERT(sizeof(zt_program_t) == 536, "program record");

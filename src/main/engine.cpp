@@ -15,6 +15,8 @@
 #include "main/program_library.h"
 #include "main/root_table.h"
 #include "main/services.h"
+#include "platform/input_state.h"
+#include "platform/window.h"
 #include "threading/clock.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
@@ -49,8 +51,9 @@ void LogPlatformInfo() {
 // Program events pass the engine's own filter (console keys, key state)
 // before the program sees them.
 int DeliverToProgram(zt_event_t *event) {
+  if (!ZTInput::FilterEvent(event)) return 0;
   zt_program_t *program = State().program;
-  return program && program->OnEvent ? program->OnEvent(event) : 0;
+  return program && program->OnEvent && State().core_initialised ? program->OnEvent(event) : 0;
 }
 
 void CheckStackDepths(const int before[4]) {
@@ -140,8 +143,8 @@ bool CheckOtherInstance() {
     ZTPlatform::CloseInstanceMutex(mutex);
     if (!Config().launch_uri.empty() || !IsFeatureEnabled("ALLOW_MULTIPLE_PROGRAM_INSTANCES")) {
       ZTLog::Log(ZT_LOG_SYSTEM, "Multiple instances not allowed, terminating...");
-      // Bringing the other instance's window forward comes with the window.
-      return false;
+      // The first instance takes over; without its window this one goes on.
+      return !ZTWindow::FindOtherInstanceWindow(program->title, Config().launch_uri);
     }
     return true;
   }
@@ -201,10 +204,18 @@ void SignalShutdown() {
 
 bool IsShutdownSignalled() { return State().shutdown_signalled.load(); }
 
+int DeliverEventNow(zt_event_t *event) {
+  const int answer = DeliverToProgram(event);
+  FreeEventTexts(*event);
+  return answer;
+}
+
 bool PreInitialize() {
   RunState &state = State();
   ZTThreading::MarkMainThread();
   ZTServices::ResetNotices();
+  ZTInput::ResetInputState();
+  state.active = true;
   state.exit_now = false;
   state.exit_code = 0;
   RootTable();

@@ -33,6 +33,10 @@ void Shutdown();
 // Returns the exit code.
 int RunEngine(const std::string &command_line);
 
+// Hands one event through the engine's filter to the program's OnEvent now;
+// the program's answer, 0 when it never saw the event.
+int DeliverEventNow(zt_event_t *event);
+
 void SignalShutdown();
 bool IsShutdownSignalled();
 int64_t Milliseconds();  // since pre-initialisation

@@ -17,6 +17,8 @@
 #include "main/program_config.h"
 #include "main/services.h"
 #include "threading/clock.h"
+#include "platform/input_state.h"
+#include "platform/window.h"
 #include "threading/threading_api.h"
 
 namespace ZTCore {
@@ -59,18 +61,8 @@ const char *GetSystemInfoText() {
   ZTServices::NotYet("System information");
   return "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Unknown";
 }
-float GetAnalogValue(int) {
-  ZTServices::NotYet("Input state");
-  return 0.0f;
-}
-int GetKeyState(int) {
-  ZTServices::NotYet("Input state");
-  return 0;
-}
-zt_point_t GetMousePosition(int) {
-  ZTServices::NotYet("Input state");
-  return {0, 0};
-}
+zt_point_t GetMousePosition(int flag) { return ZTWindow::GetMousePosition(flag); }
+void SetMousePosition(int flag, float x, float y) { ZTWindow::SetMousePosition(flag, x, y); }
 void Reserved17() {}
 int ReinitializeWithParameters(const void *) {
   ZTServices::NotYet("Display modes");
@@ -89,9 +81,6 @@ int HttpRequestRaw(int, const char *, const char *, uint32_t, const void *, uint
   return 0;
 }
 void SetCursor(const char *) { ZTServices::NotYet("Cursors"); }
-void SetAnalogValue(int, float) { ZTServices::NotYet("Input state"); }
-void SetKeyState(int, int) { ZTServices::NotYet("Input state"); }
-void SetMousePosition(int, float, float) { ZTServices::NotYet("Input state"); }
 void Vibrate(int, int) { CallPlatform("IPHONE_Vibration", ""); }
 
 using Service = PlaceholderService;
@@ -113,8 +102,8 @@ const zt_api_t *RootTable() {
       .GetLocalDateTime = GetLocalDateTime,
       .GetSystemInfoText = GetSystemInfoText,
       .TimestampToDateTime = TimestampToDateTime,
-      .GetAnalogValue = GetAnalogValue,
-      .GetKeyState = GetKeyState,
+      .GetAnalogValue = ZTInput::GetAnalogValue,
+      .GetKeyState = ZTInput::GetKeyState,
       .GetMousePosition = GetMousePosition,
       .GetPlatformInfo = GetPlatformInfo,
       .GetVariantParameter = VariantParameter,
@@ -135,8 +124,8 @@ const zt_api_t *RootTable() {
       .HttpRequest = HttpRequest,
       .HttpRequestRaw = HttpRequestRaw,
       .SetCursor = SetCursor,
-      .SetAnalogValue = SetAnalogValue,
-      .SetKeyState = SetKeyState,
+      .SetAnalogValue = ZTInput::SetAnalogValue,
+      .SetKeyState = ZTInput::SetKeyState,
       .SetMousePosition = SetMousePosition,
       .InitEvent = InitEvent,
       .SignalShutdown = SignalShutdown,

@@ -6,10 +6,16 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
 #include "filesystem/log_file.h"
+#include "main/config.h"
 #include "main/data_files.h"
+#include "main/engine.h"
 #include "main/program_config.h"
+#include "platform/input_backends.h"
+#include "platform/input_xinput.h"
+#include "platform/window.h"
 
 namespace ZTServices {
 namespace {
@@ -17,6 +23,18 @@ namespace {
 std::mutex g_notice_mutex;
 std::set<std::string> g_noticed;
 std::vector<std::string> g_unsaid;  // noticed before the log was open
+bool g_window_and_input = true;
+bool g_input_started = false;
+
+zt_program_t *CurrentProgram() { return ZTCore::State().program; }
+bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
+
+// The window's focus decides whether the loop sleeps and whether the
+// back ends read their devices.
+void ActivationChanged(bool active) {
+  ZTCore::State().active = active;
+  ZTInput::SetInputBackendsActive(active);
+}
 
 }  // namespace
 
@@ -71,26 +89,62 @@ void AddPackages() {
   NotYet("Extension modules");
 }
 void PrepareDisplayMode() { NotYet("Display modes"); }
+void SetWindowAndInputEnabled(bool enabled) { g_window_and_input = enabled; }
+
 Status CreateEngineWindow() {
-  NotYet("Window");
-  return Status::NotAvailable;
+  if (!g_window_and_input || !ZTWindow::IsSupported()) {
+    NotYet("Window");
+    return Status::NotAvailable;
+  }
+  ZTWindow::Hooks hooks;
+  hooks.program = CurrentProgram;
+  hooks.deliver_now = ZTCore::DeliverEventNow;
+  hooks.activation_changed = ActivationChanged;
+  hooks.shutdown_signalled = ShutdownSignalled;
+  hooks.signal_shutdown = ZTCore::SignalShutdown;
+  ZTWindow::SetWindowHooks(hooks);
+
+  const ZTCore::EngineConfig &config = ZTCore::Config();
+  const zt_program_t *program = CurrentProgram();
+  const ZTWindow::Size program_size = program ? ZTWindow::Size{program->width, program->height} : ZTWindow::Size{};
+  const bool windowed = program ? program->windowed != 0 : true;
+  const ZTWindow::WindowRequest request =
+      ZTWindow::ChooseWindowRequest(config.force_resolution, {config.forced_width, config.forced_height}, program_size,
+                                    windowed, ZTWindow::DesktopSize());
+  ZTDiagnostics::GetSettings().windowed = request.windowed;
+  const bool created =
+      ZTWindow::CreateEngineWindow(request, program ? program->title : "", ZTDiagnostics::GetSettings().developer_mode);
+  if (created) ZTCore::State().active = ZTWindow::IsActive();
+  return created ? Status::Ok : Status::Failed;
 }
 Status InitializeGraphics() {
   NotYet("Graphics");
   return Status::NotAvailable;
 }
-void InitializeInput() { NotYet("Input"); }
+void InitializeInput() {
+  if (!g_window_and_input) {
+    NotYet("Input");
+    return;
+  }
+  ZTInput::InitializeInputBackends(CurrentProgram(), ZTCore::Config().input_implementations,
+                                   std::make_unique<ZTInput::InputImpXInput>(ZTInput::CreateXInputSystem()));
+  g_input_started = true;
+}
 void InitializeSound() { NotYet("Sound"); }
 
 bool PresentWaitsForVsync() { return false; }
 bool RendererUsable() { return true; }
-void FrameBeginServices(float) {}
+void FrameBeginServices(float) { ZTInput::PollInputBackends(); }
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
-void FrameEndServices() {}
+void FrameEndServices() { ZTInput::EndInputFrame(); }
 void ApplyPendingDisplayChanges() {}
-void ShutdownServices() {}
+void ShutdownServices() {
+  if (g_input_started) ZTInput::ShutdownInputBackends();
+  g_input_started = false;
+  ZTWindow::DestroyEngineWindow();
+}
 
 std::string SystemLine(const char *) { return "Unknown"; }
 

@@ -37,6 +37,10 @@ void StackDepths(int depths[4]);       // world, view, projection, render target
 void FrameEndServices();               // console, letterbox, batch flush, uploads, present
 void ApplyPendingDisplayChanges();
 
+// Seam: in-process tests run the spine without a display, so without the
+// window and the input back ends (as host builds always do).
+void SetWindowAndInputEnabled(bool enabled);
+
 // Shutdown.
 void ShutdownServices();  // sound, input, graphics, window, online services, modules
 

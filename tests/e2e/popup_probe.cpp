@@ -12,6 +12,7 @@
 #include "main/config.h"
 #include "main/engine.h"
 #include "main/platform.h"
+#include "main/services.h"
 #include "threading/thread_registry.h"
 #include "zenta.h"
 
@@ -114,6 +115,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   ZTCore::SetConfigurationReader(DeveloperConfiguration);
+  ZTServices::SetWindowAndInputEnabled(false);  // popups and threads only
   if (mode == L"worker") {
     ZTPopup::SetMessageBoxFunction(ShowAndReport);
     ZTCore::SetProgramLoader(WorkerProgram);

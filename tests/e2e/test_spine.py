@@ -1,5 +1,6 @@
 """zenta.exe and the spine as a user runs them."""
 import re
+import time
 import unittest
 
 from harness import Session, exe
@@ -25,7 +26,7 @@ class Spine(unittest.TestCase):
 
     def test_example_program_keeps_its_count_in_the_user_folder(self):
         with Session("spine_example") as s:
-            runs = [s.run(ZENTA, timeout=90) for _ in range(2)]
+            runs = [s.run(ZENTA, "--frames", "180", timeout=90) for _ in range(2)]
         numbers = []
         for run in runs:
             self.assertEqual(run.code, 0, run)
@@ -35,6 +36,22 @@ class Spine(unittest.TestCase):
             self.assertIsNotNone(found, run)
             numbers.append(int(found.group(1)))
         self.assertEqual(numbers[1], numbers[0] + 1)
+
+    def test_example_program_answers_keys_and_quits_on_escape(self):
+        with Session("spine_example_keys") as s:
+            proc = s.start(ZENTA)
+            window = s.wait_window("Hello ZENTA")
+            self.assertIsNotNone(window)
+            time.sleep(0.5)
+            s.xdotool("windowfocus", window)
+            time.sleep(0.3)
+            s.xdotool("key", "h")
+            s.xdotool("key", "Escape")
+            run = s.finish(proc, 30)
+        self.assertEqual(run.code, 0, run)
+        self.assertIn("hello: key 72 pressed.", run.out, run)
+        self.assertIn("hello: typed 'h'.", run.out, run)
+        self.assertIn("hello: key 27 pressed.", run.out, run)
 
     def test_shutdown_waits_twelve_seconds_for_a_stuck_thread(self):
         with Session("spine_stuck") as s:

@@ -16,6 +16,7 @@
 #include "main/config.h"
 #include "main/engine.h"
 #include "main/event_queue.h"
+#include "main/services.h"
 #include "test_support.h"
 #include "threading/clock.h"
 #include "threading/thread_registry.h"
@@ -89,6 +90,7 @@ class SpineTest : public ::testing::Test {
     g_calls.clear();
     g_init_result = true;
     ZTCore::SetProgramLoader(LoadTestProgram);
+    ZTServices::SetWindowAndInputEnabled(false);  // no display under the test runner
     ZTCore::SetConfigurationReader(DeveloperConfiguration);
     ScriptedBoxes::Install();
     ZTCore::State().shutdown_signalled = false;

@@ -1,0 +1,8 @@
+// Host builds have no XInput: the back end reports the missing library.
+#include "platform/input_xinput.h"
+
+namespace ZTInput {
+
+std::unique_ptr<XInputSystem> CreateXInputSystem() { return nullptr; }
+
+}  // namespace ZTInput
