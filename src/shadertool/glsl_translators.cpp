@@ -73,6 +73,16 @@ bool IsPrimary(const Node *n) {
          n->kind == NodeKind::kCall || n->kind == NodeKind::kMember || n->kind == NodeKind::kIndex;
 }
 
+// Components of a vertex input as the code sees it (POSITION is a float4
+// however many floats the vertex carries).
+int VertexInputSize(uint32_t semantic) {
+  switch (semantic) {
+    case 4: case 16: return 2;
+    case 8: case 32: case 64: return 3;
+    default: return 4;
+  }
+}
+
 const VertexOutput *FindOutput(const ShaderDescription &d, const std::string &name) {
   for (const auto &out : d.vertex_outputs)
     if (out.name == name) return &out;
@@ -185,7 +195,7 @@ void GLSL21Translator::WriteVertexInputDeclarations() {
   for (const auto &input : description_->vertex_inputs) {
     // Integer inputs arrive through float attribute pointers: declared as
     // floats and converted where they are read.
-    const Type type = Type::Basic(BaseType::kFloat, input.components);
+    const Type type = Type::Basic(BaseType::kFloat, VertexInputSize(input.semantic));
     Out(std::string(VertexInputKeyword()) + " " + TypeName(type) + " _in_" + input.name + ";\n");
   }
 }
