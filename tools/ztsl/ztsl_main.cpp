@@ -10,9 +10,7 @@
 // is inside one) and exit 1 when there were errors, 2 on bad usage.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "diagnostics/log.h"
@@ -21,6 +19,7 @@
 #include "shadertool/shader_records.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/shader_xml.h"
+#include "shadertool/translated_code_files.h"
 #include "shadertool/translation_driver.h"
 #include "shadertool/translation_log.h"
 #include "threading/named_mutex.h"
@@ -58,27 +57,6 @@ void StartEngineServices() {
 }
 
 }  // namespace
-
-// Writes through a temporary file renamed into place, so that a run that
-// breaks off never leaves a truncated file that looks newer than its
-// Shader XML. Binary mode: the same bytes on every system.
-bool WriteWhole(const std::string &path, const std::vector<uint8_t> &code) {
-  std::error_code error;
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-  const std::string temporary = path + ".tmp";
-  FILE *file = fopen(temporary.c_str(), "wb");
-  if (!file) return false;
-  // The entry is NUL-terminated text; the file holds the text only.
-  const size_t length = !code.empty() && code.back() == 0 ? code.size() - 1 : code.size();
-  bool ok = fwrite(code.data(), 1, length, file) == length;
-  ok = fclose(file) == 0 && ok;
-  if (ok) std::filesystem::rename(temporary, path, error);
-  if (!ok || error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
 
 std::string WithSlash(std::string folder) {
   if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -121,38 +99,12 @@ int Translate(int argc, char **argv) {
 
   ShaderTranslation tool;
   const bool ok = tool.TranslateShaderXml(path, request);
-  bool written = true;
   if (name.compare(0, 8, "shaders/") != 0) {
     tool.log.Writef("Warning: '%s' is not under shaders/ in '%s': the engine looks for translated code only there.\n",
                     name.c_str(), root.empty() ? "." : root.c_str());
     name = "shaders/" + name;
   }
-  const uint32_t translated = request.targets & tool.description.targets;
-  const uint32_t failed = ok ? tool.FailedTargets() : translated;
-  for (uint32_t target = 1; target <= kTargetSPIRV; target <<= 1) {
-    if (!(target & translated) || tool.description.version == 0) continue;
-    std::string prefix = PrecompiledCodePrefix(name, target, request.level);
-    // Binary targets' text goes beside their bin/ folder, not into it.
-    const size_t bin = prefix.find("/bin/");
-    if (bin != std::string::npos) prefix.erase(bin, 4);
-    const ShaderCodeSet &code = tool.TargetCode(target);
-    for (int type = 0; type < kShaderTypeCount; ++type) {
-      const std::string file = WithSlash(out) + prefix + ShaderTypeName(type);
-      std::error_code error;
-      if (failed & target) {
-        // Old code would be taken for the current shader: better none.
-        std::filesystem::remove(file, error);
-        continue;
-      }
-      if (code.code[type].empty()) continue;
-      if (!WriteWhole(file, code.code[type])) {
-        tool.log.Writef("Error: could not write to output file '%s'.\n", file.c_str());
-        written = false;
-      } else {
-        tool.log.Writef("Wrote '%s'.\n", file.c_str());
-      }
-    }
-  }
+  const bool written = WriteTranslatedCodeFiles(tool, request, ok, name, out);
   fputs(tool.log.Text().c_str(), stdout);
   return ok && written ? 0 : 1;
 }
