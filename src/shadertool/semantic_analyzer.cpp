@@ -517,6 +517,14 @@ Node *SemanticAnalyzer::Call(Node *call) {
       ErrorAt(call->children.back(), "the last argument of trace() must be a literal.");
       return Fail(call);
     }
+    // Every target takes texel offsets only as constants.
+    if ((match->builtin_id == BuiltinFunction::k_sampleTextureLodOffset ||
+         match->builtin_id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset) &&
+        !call->children.back()->is_constant) {
+      ErrorAt(call->children.back(),
+              Format("the offset argument of %s() must be a constant expression.", call->text.c_str()));
+      return Fail(call);
+    }
     if (match->builtin_id == BuiltinFunction::k_sincos) {
       for (size_t i = 1; i < 3; ++i) {
         if (!IsModifiable(call->children[i])) {
@@ -932,6 +940,28 @@ void SemanticAnalyzer::CheckProgram() {
     log_.CompilerError(function.reference_file ? *function.reference_file : file_name_, function.reference_line,
                        function.reference_column,
                        Format("function '%s' is referenced but has no definition.", function.name.c_str()));
+  }
+  // No target can call a function from within itself, directly or through
+  // others: each cycle is reported once, at the first of its functions that
+  // was declared.
+  std::vector<const Function *> reported;
+  for (const Function &function : functions_storage_) {
+    if (function.builtin || !function.defined || !function.node) continue;
+    std::vector<const Function *> reached(function.callees.begin(), function.callees.end());
+    bool recursive = false;
+    for (size_t i = 0; i < reached.size() && !recursive; ++i) {
+      if (reached[i] == &function) recursive = true;
+      for (const Function *callee : reached[i]->callees)
+        if (std::find(reached.begin(), reached.end(), callee) == reached.end()) reached.push_back(callee);
+    }
+    if (!recursive) continue;
+    bool known = false;
+    for (const Function *other : reported)
+      if (std::find(reached.begin(), reached.end(), other) != reached.end()) known = true;
+    reported.push_back(&function);
+    if (!known)
+      ErrorAt(function.node, Format("function '%s' calls itself recursively, which is not supported.",
+                                    function.name.c_str()));
   }
   if (shader_type_ != kVertexShader || !main || !output_struct_) return;
   // Outputs assigned by main and every function it reaches.

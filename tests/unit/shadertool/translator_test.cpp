@@ -399,3 +399,30 @@ TEST(TranslatedCodeFiles, AreFoundByTheEngineAndEqualToRunTimeOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// What no target can express is refused by the front end already.
+TEST(FrontEndForTranslation, RefusesRecursionAndVariableOffsets) {
+  const ShaderDescription d = ZTShaderTest::SpriteDescription();
+  EXPECT_EQ(ZTShaderTest::Check(d, kPixelShader,
+                                "float F(float x)\n{\n  return x > 1.0 ? F(x - 1.0) : x;\n}\n"
+                                "void main()\n{\n  output.color = float4(F(2.0));\n}\n"),
+            "test.ztsl(1:1) error: function 'F' calls itself recursively, which is not supported.\n");
+  // Through a prototype, once per cycle.
+  EXPECT_EQ(ZTShaderTest::Check(d, kPixelShader,
+                                "float B(float x);\nfloat A(float x)\n{\n  return B(x);\n}\n"
+                                "float B(float x)\n{\n  return A(x);\n}\n"
+                                "void main()\n{\n  output.color = float4(A(2.0));\n}\n"),
+            "test.ztsl(6:1) error: function 'B' calls itself recursively, which is not supported.\n");
+  EXPECT_EQ(ZTShaderTest::Check(d, kPixelShader,
+                                "void main()\n{\n  int2 o = int2(1, 0);\n"
+                                "  output.color = sampleTextureLodOffset(texture.diffuse, float2(0.5), 0.0, o);\n}\n"),
+            "test.ztsl(4:76) error: the offset argument of sampleTextureLodOffset() must be a constant expression.\n");
+  EXPECT_EQ(ZTShaderTest::Check(d, kPixelShader,
+                                "void main()\n{\n  output.color = sampleTextureLodOffset(texture.diffuse, float2(0.5), "
+                                "0.0, int2(1, -1));\n}\n"),
+            "");
+}
+
+}  // namespace
