@@ -11,18 +11,18 @@
 #include <string>
 
 #include "bench_support.h"
+#include "shader_test_support.h"
 #include "shadertool/front_end.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/translation_driver.h"
 #include "shadertool/translation_log.h"
-#include "shader_test_support.h"
 #include "test_shaders.h"
 
 namespace {
 
 using namespace ShaderTool;
-using ZTShaderTest::SpriteDescription;
 using ZTShaderTest::Source;
+using ZTShaderTest::SpriteDescription;
 
 const char *const kSpriteVertexGlsl = R"(#version 330
 // The sprite vertex shader.

@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!front_end.Check(description, source, t.target, options, log)) continue;
     auto translator = ShaderTool::CreateTranslator(t.target);
     std::string code;
-    if (!translator->Translate(front_end.Program().Root(), description, 0, t.target, source.type,
-                               description.version, log, code))
+    if (!translator->Translate(front_end.Program().Root(), description, 0, t.target, source.type, description.version,
+                               log, code))
       continue;
     code = t.version + code;
     glslang::TShader shader(source.type == ShaderTool::kVertexShader ? EShLangVertex : EShLangFragment);

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EchoReader reader(source.code);
   ShaderTool::FrontEndOptions options;
   options.reader = &reader;
-  for (uint32_t target : {ShaderTool::kTargetESSL20, ShaderTool::kTargetESSL30, ShaderTool::kTargetGLSL21,
-                          ShaderTool::kTargetGLSL31}) {
+  for (uint32_t target :
+       {ShaderTool::kTargetESSL20, ShaderTool::kTargetESSL30, ShaderTool::kTargetGLSL21, ShaderTool::kTargetGLSL31}) {
     ShaderTool::TranslationLog log;
     if (!front_end.Check(description, source, target, options, log)) continue;
     auto translator = ShaderTool::CreateTranslator(target);

@@ -77,8 +77,11 @@ bool IsPrimary(const Node *n) {
 // however many floats the vertex carries).
 int VertexInputSize(uint32_t semantic) {
   switch (semantic) {
-    case 4: case 16: return 2;
-    case 8: case 32: case 64: return 3;
+    case 4:
+    case 16: return 2;
+    case 8:
+    case 32:
+    case 64: return 3;
     default: return 4;
   }
 }
@@ -120,9 +123,18 @@ std::string GLSL21Translator::UserName(const std::string &name) {
 std::string GLSL21Translator::TypeName(const Type &type) {
   const char *scalar = nullptr, *vector = nullptr;
   switch (type.base) {
-    case BaseType::kFloat: scalar = "float"; vector = "vec"; break;
-    case BaseType::kInt: scalar = "int"; vector = "ivec"; break;
-    case BaseType::kBool: scalar = "bool"; vector = "bvec"; break;
+    case BaseType::kFloat:
+      scalar = "float";
+      vector = "vec";
+      break;
+    case BaseType::kInt:
+      scalar = "int";
+      vector = "ivec";
+      break;
+    case BaseType::kBool:
+      scalar = "bool";
+      vector = "bvec";
+      break;
     case BaseType::kVoid: return "void";
     case BaseType::kStruct: return type.structure ? UserName(type.structure->name) : "struct";
     case BaseType::kUint:
@@ -282,7 +294,8 @@ void GLSL21Translator::WriteConstantReference(const Node *variable) { Out("_cons
 
 const Node *GLSL21Translator::BuiltinObject(const Node *member) {
   const Node *object = member->Child(0);
-  if (member->swizzle_count > 0 || !object || object->kind != NodeKind::kVariable || object->parenthesized) return nullptr;
+  if (member->swizzle_count > 0 || !object || object->kind != NodeKind::kVariable || object->parenthesized)
+    return nullptr;
   if (!object->symbol || !object->symbol->builtin || object->type.base != BaseType::kStruct) return nullptr;
   return object;
 }
@@ -352,13 +365,20 @@ void GLSL21Translator::WriteOperator(const Node *e) {
 
 void GLSL21Translator::WriteBuiltInMember(const Node *member) {
   const std::string &object = BuiltinObject(member)->text;
-  if (object == "input") WriteInputMember(member);
-  else if (object == "output") WriteOutputMember(member);
-  else if (object == "constants") WriteConstantMember(member);
-  else if (object == "texture") WriteTextureReference(member);
-  else if (object == "buffers") WriteBufferReference(member);
-  else if (object == "images") WriteImageReference(member);
-  else Unsupported(Format("'%s' is not supported.", object.c_str()));
+  if (object == "input")
+    WriteInputMember(member);
+  else if (object == "output")
+    WriteOutputMember(member);
+  else if (object == "constants")
+    WriteConstantMember(member);
+  else if (object == "texture")
+    WriteTextureReference(member);
+  else if (object == "buffers")
+    WriteBufferReference(member);
+  else if (object == "images")
+    WriteImageReference(member);
+  else
+    Unsupported(Format("'%s' is not supported.", object.c_str()));
 }
 
 void GLSL21Translator::WriteBufferReference(const Node *) { Unsupported("buffers are not supported."); }
@@ -410,11 +430,14 @@ void GLSL21Translator::WriteOutputMember(const Node *member) {
 
 bool GLSL21Translator::UnsupportedFunction(BuiltinFunction id) const {
   switch (id) {
-    case BuiltinFunction::k_floatBitsToUint: case BuiltinFunction::k_loadIndices:
-    case BuiltinFunction::k_objectSpaceToWorld: case BuiltinFunction::k_sampleTextureCompareLodZero:
-    case BuiltinFunction::k_sampleTextureCompareLodZeroOffset: case BuiltinFunction::k_storeImage:
-    case BuiltinFunction::k_trace: case BuiltinFunction::k_unpackUnorm4ToFloat4:
-      return true;
+    case BuiltinFunction::k_floatBitsToUint:
+    case BuiltinFunction::k_loadIndices:
+    case BuiltinFunction::k_objectSpaceToWorld:
+    case BuiltinFunction::k_sampleTextureCompareLodZero:
+    case BuiltinFunction::k_sampleTextureCompareLodZeroOffset:
+    case BuiltinFunction::k_storeImage:
+    case BuiltinFunction::k_trace:
+    case BuiltinFunction::k_unpackUnorm4ToFloat4: return true;
     default: return false;
   }
 }
@@ -435,9 +458,10 @@ std::string GLSL21Translator::SamplingName(const Node *call) const {
 std::string GLSL21Translator::CalleeName(const Node *call) {
   if (call->callee == CalleeKind::kBuiltinFunction) {
     switch (BuiltinFunction(call->builtin_id)) {
-      case BuiltinFunction::k_sampleTexture: case BuiltinFunction::k_sampleTextureGrad:
-      case BuiltinFunction::k_sampleTextureLod: case BuiltinFunction::k_sampleTextureLodOffset:
-        return SamplingName(call);
+      case BuiltinFunction::k_sampleTexture:
+      case BuiltinFunction::k_sampleTextureGrad:
+      case BuiltinFunction::k_sampleTextureLod:
+      case BuiltinFunction::k_sampleTextureLodOffset: return SamplingName(call);
       default: break;
     }
   }
@@ -527,9 +551,10 @@ void ESSL20Translator::WriteLiteral(const Node *literal) {
 
 bool ESSL20Translator::UnsupportedFunction(BuiltinFunction id) const {
   switch (id) {
-    case BuiltinFunction::k_sampleTextureGrad: case BuiltinFunction::k_sampleTextureLod:
-    case BuiltinFunction::k_sampleTextureLodOffset: case BuiltinFunction::k_transpose:
-      return true;
+    case BuiltinFunction::k_sampleTextureGrad:
+    case BuiltinFunction::k_sampleTextureLod:
+    case BuiltinFunction::k_sampleTextureLodOffset:
+    case BuiltinFunction::k_transpose: return true;
     default: return GLSL21Translator::UnsupportedFunction(id);
   }
 }

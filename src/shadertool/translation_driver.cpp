@@ -159,8 +159,7 @@ bool ShaderTranslation::TranslateShaderXml(const std::string &path, const Transl
   return finish(ok);
 }
 
-bool ShaderTranslation::TranslateSource(QueuedSource &queued, const TranslationRequest &request,
-                                        bool &parse_failed) {
+bool ShaderTranslation::TranslateSource(QueuedSource &queued, const TranslationRequest &request, bool &parse_failed) {
   const ShaderSource &source = *queued.source;
   log.Writef("Translating %s shader code of shader source %i...\n", ShaderTypeName(source.type), queued.index);
   bool ok = true, parsed = false;
@@ -213,8 +212,7 @@ bool ShaderTranslation::TranslateForTarget(QueuedSource &queued, uint32_t target
       target_code_[TargetIndex(target)].code[source.type] = code_.code[source.type];
       return true;
     }
-    parsed = program_.Parse(description, source.type, source.file_name, preprocessor_.Output(), source.first_line,
-                            log);
+    parsed = program_.Parse(description, source.type, source.file_name, preprocessor_.Output(), source.first_line, log);
     if (!parsed) {
       parse_failed = !preprocessor_.TargetDependent();
       return false;
@@ -229,13 +227,14 @@ bool ShaderTranslation::TranslateForTarget(QueuedSource &queued, uint32_t target
     log.Error(Format("target '%s' is not supported by this build.", target_name));
     return false;
   }
-  if (!translator->Translate(program_.Root(), description, request.level, target, source.type, description.version,
-                             log, code))
+  if (!translator->Translate(program_.Root(), description, request.level, target, source.type, description.version, log,
+                             code))
     return false;
   if (binary) {
-    log.Error(Format("target '%s' does not have a compiler set up. If this occurred at runtime, most likely the "
-                     "target does not support runtime compilation.",
-                     target_name));
+    log.Error(
+        Format("target '%s' does not have a compiler set up. If this occurred at runtime, most likely the "
+               "target does not support runtime compilation.",
+               target_name));
     return false;
   }
   StoreText(code_.code[source.type], code);

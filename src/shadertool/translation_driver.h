@@ -87,8 +87,8 @@ class ShaderTranslation {
     bool done = false, up_to_date = false;
   };
   bool TranslateSource(QueuedSource &queued, const TranslationRequest &request, bool &parse_failed);
-  bool TranslateForTarget(QueuedSource &queued, uint32_t target, const TranslationRequest &request,
-                          bool &parsed, bool &parse_failed);
+  bool TranslateForTarget(QueuedSource &queued, uint32_t target, const TranslationRequest &request, bool &parsed,
+                          bool &parse_failed);
 
   std::unique_ptr<Translator> translators_[9];
   ShaderPreprocessor preprocessor_;

@@ -54,10 +54,17 @@ void Translator::Unsupported(const std::string &message) { Error(message); }
 
 bool Translator::IsBitwise(Operator op) {
   switch (op) {
-    case Operator::kBitNot: case Operator::kBitAnd: case Operator::kBitOr: case Operator::kBitXor:
-    case Operator::kLeftShift: case Operator::kRightShift: case Operator::kAndAssign: case Operator::kOrAssign:
-    case Operator::kXorAssign: case Operator::kLeftShiftAssign: case Operator::kRightShiftAssign:
-      return true;
+    case Operator::kBitNot:
+    case Operator::kBitAnd:
+    case Operator::kBitOr:
+    case Operator::kBitXor:
+    case Operator::kLeftShift:
+    case Operator::kRightShift:
+    case Operator::kAndAssign:
+    case Operator::kOrAssign:
+    case Operator::kXorAssign:
+    case Operator::kLeftShiftAssign:
+    case Operator::kRightShiftAssign: return true;
     default: return false;
   }
 }
@@ -166,9 +173,10 @@ void Translator::WriteStatement(const Node *s) {
     case NodeKind::kWhile: WriteWhile(s); break;
     case NodeKind::kDoWhile: WriteLoop(s); break;
     case NodeKind::kFor: WriteFor(s); break;
-    case NodeKind::kContinue: case NodeKind::kBreak: case NodeKind::kReturn: case NodeKind::kDiscard:
-      WriteJump(s);
-      break;
+    case NodeKind::kContinue:
+    case NodeKind::kBreak:
+    case NodeKind::kReturn:
+    case NodeKind::kDiscard: WriteJump(s); break;
     default:
       // An expression where a statement was expected does not occur in a
       // checked tree; write it as a statement all the same.

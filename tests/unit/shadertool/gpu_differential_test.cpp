@@ -23,30 +23,38 @@ namespace {
 using namespace ShaderTool;
 
 // GL entry points, taken from the current context.
-#define ZT_GL_FUNCTIONS(X)                                                                                      \
-  X(PFNGLCREATESHADERPROC, glCreateShader) X(PFNGLSHADERSOURCEPROC, glShaderSource)                            \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLGETSHADERIVPROC, glGetShaderiv)                            \
-  X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                  \
-  X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram)                              \
-  X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                  \
-  X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                              \
-  X(PFNGLDELETESHADERPROC, glDeleteShader) X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                \
-  X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) X(PFNGLUNIFORM4FVPROC, glUniform4fv)                    \
-  X(PFNGLUNIFORM1IPROC, glUniform1i) X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                          \
-  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                \
-  X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers) X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)            \
-  X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                                       \
-  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                               \
-  X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus) X(PFNGLVIEWPORTPROC, glViewport)                \
-  X(PFNGLCLEARCOLORPROC, glClearColor) X(PFNGLCLEARPROC, glClear) X(PFNGLREADPIXELSPROC, glReadPixels)         \
-  X(PFNGLGENBUFFERSPROC, glGenBuffers) X(PFNGLBINDBUFFERPROC, glBindBuffer) X(PFNGLBUFFERDATAPROC, glBufferData) \
-  X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer)                                                       \
-  X(PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray) X(PFNGLDRAWARRAYSPROC, glDrawArrays)          \
-  X(PFNGLGENTEXTURESPROC, glGenTextures) X(PFNGLBINDTEXTUREPROC, glBindTexture)                                \
-  X(PFNGLTEXIMAGE2DPROC, glTexImage2D) X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                              \
-  X(PFNGLACTIVETEXTUREPROC, glActiveTexture) X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                    \
-  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray) X(PFNGLENABLEPROC, glEnable) X(PFNGLDISABLEPROC, glDisable)   \
-  X(PFNGLCULLFACEPROC, glCullFace)
+#define ZT_GL_FUNCTIONS(X)                                                                                            \
+  X(PFNGLCREATESHADERPROC, glCreateShader)                                                                            \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource) X(PFNGLCOMPILESHADERPROC, glCompileShader) X(                              \
+      PFNGLGETSHADERIVPROC, glGetShaderiv) X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                           \
+      X(PFNGLCREATEPROGRAMPROC, glCreateProgram) X(PFNGLATTACHSHADERPROC, glAttachShader) X(                          \
+          PFNGLLINKPROGRAMPROC, glLinkProgram) X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, \
+                                                                                          glGetProgramInfoLog)        \
+          X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram) X(                          \
+              PFNGLDELETESHADERPROC, glDeleteShader) X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)             \
+              X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) X(PFNGLUNIFORM4FVPROC, glUniform4fv) X(            \
+                  PFNGLUNIFORM1IPROC, glUniform1i) X(PFNGLUNIFORMMATRIX4FVPROC, glUniformMatrix4fv)                   \
+                  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers) X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer) X(    \
+                      PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers) X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer) \
+                      X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)                                          \
+                          X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer) X(                           \
+                              PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)                              \
+                              X(PFNGLVIEWPORTPROC, glViewport) X(PFNGLCLEARCOLORPROC, glClearColor) X(                \
+                                  PFNGLCLEARPROC, glClear) X(PFNGLREADPIXELSPROC, glReadPixels)                       \
+                                  X(PFNGLGENBUFFERSPROC, glGenBuffers) X(PFNGLBINDBUFFERPROC, glBindBuffer) X(        \
+                                      PFNGLBUFFERDATAPROC, glBufferData)                                              \
+                                      X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer) X(                       \
+                                          PFNGLENABLEVERTEXATTRIBARRAYPROC, glEnableVertexAttribArray)                \
+                                          X(PFNGLDRAWARRAYSPROC, glDrawArrays) X(PFNGLGENTEXTURESPROC, glGenTextures) \
+                                              X(PFNGLBINDTEXTUREPROC, glBindTexture)                                  \
+                                                  X(PFNGLTEXIMAGE2DPROC, glTexImage2D)                                \
+                                                      X(PFNGLTEXPARAMETERIPROC, glTexParameteri)                      \
+                                                          X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                  \
+                                                              X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)          \
+                                                                  X(PFNGLBINDVERTEXARRAYPROC, glBindVertexArray)      \
+                                                                      X(PFNGLENABLEPROC, glEnable)                    \
+                                                                          X(PFNGLDISABLEPROC, glDisable)              \
+                                                                              X(PFNGLCULLFACEPROC, glCullFace)
 
 struct GL {
 #define ZT_GL_MEMBER(type, name) type name = nullptr;
@@ -55,8 +63,8 @@ struct GL {
   void (*glBindFragDataLocation)(GLuint, GLuint, const char *) = nullptr;
   bool Load() {
     bool ok = true;
-#define ZT_GL_LOAD(type, name)                                        \
-  name = reinterpret_cast<type>(eglGetProcAddress(#name));            \
+#define ZT_GL_LOAD(type, name)                             \
+  name = reinterpret_cast<type>(eglGetProcAddress(#name)); \
   ok = ok && name;
     ZT_GL_FUNCTIONS(ZT_GL_LOAD)
 #undef ZT_GL_LOAD
@@ -82,9 +90,13 @@ class Context {
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(display_, config_attributes, &config, 1, &count) || count < 1) return Fail("no config");
-    const EGLint desktop_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4, EGL_CONTEXT_MINOR_VERSION, 5,
+    const EGLint desktop_attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                         4,
+                                         EGL_CONTEXT_MINOR_VERSION,
+                                         5,
                                          EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT, EGL_NONE};
+                                         EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                         EGL_NONE};
     const EGLint es_attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 2, EGL_NONE};
     context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, desktop ? desktop_attributes : es_attributes);
     if (context_ == EGL_NO_CONTEXT) return Fail("no context");
@@ -128,7 +140,7 @@ struct Case {
   const char *code;  // a pixel shader's main; writes output.color
   float expected[4];
   uint32_t targets = kTargetAll;
-  bool back_face = false;  // draw the quad clockwise
+  bool back_face = false;        // draw the quad clockwise
   int pixel_x = 1, pixel_y = 1;  // read position, GL's bottom-left origin
 };
 
@@ -276,10 +288,8 @@ struct Variant {
   bool desktop;
 };
 const Variant kVariants[] = {
-    {kTargetGLSL21, "#version 120\n", true},
-    {kTargetGLSL31, "#version 140\n", true},
-    {kTargetGLSL31, "#version 440\n", true},
-    {kTargetESSL20, "#version 100\n", false},
+    {kTargetGLSL21, "#version 120\n", true},     {kTargetGLSL31, "#version 140\n", true},
+    {kTargetGLSL31, "#version 440\n", true},     {kTargetESSL20, "#version 100\n", false},
     {kTargetESSL30, "#version 300 es\n", false},
 };
 
@@ -372,8 +382,8 @@ class GpuDifferential : public ::testing::Test {
     // A quad over the whole target, counter-clockwise unless asked.
     const float ccw[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
     const float cw[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
-    const float colors[4][4] = {{0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1},
-                                {0.25f, 0.5f, 0.75f, 1}};
+    const float colors[4][4] = {
+        {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}};
     const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     GLuint buffers[3];
     gl.glGenBuffers(3, buffers);
@@ -411,9 +421,9 @@ TEST_F(GpuDifferential, EveryTargetComputesTheExpectedValues) {
       if (!(c.targets & variant.target)) continue;
       ShaderTranslation tool;
       tool.description = description;
-      tool.description.sources = {ZTShaderTest::Source(kVertexShader, kVertexCode),
-                                  ZTShaderTest::Source(kPixelShader, std::string(kHelpers) + "void main()\n{\n" +
-                                                                         c.code + "\n}\n")};
+      tool.description.sources = {
+          ZTShaderTest::Source(kVertexShader, kVertexCode),
+          ZTShaderTest::Source(kPixelShader, std::string(kHelpers) + "void main()\n{\n" + c.code + "\n}\n")};
       TranslationRequest request;
       request.targets = variant.target;
       request.description_read = true;

@@ -117,8 +117,7 @@ TEST(TranslationDriver, AFailedTargetDoesNotStopTheOthers) {
   EXPECT_NE(t.Pixel(kTargetGLSL21).find("#extension GL_EXT_gpu_shader4 : require\n"), std::string::npos);
   EXPECT_NE(t.Pixel(kTargetGLSL21).find("texture2DLod(_tex_diffuse, _vary_texture_coordinate, 1.0f)"),
             std::string::npos);
-  EXPECT_NE(t.Pixel(kTargetGLSL31).find("textureLod(_tex_diffuse, _vary_texture_coordinate, 1.0f)"),
-            std::string::npos);
+  EXPECT_NE(t.Pixel(kTargetGLSL31).find("textureLod(_tex_diffuse, _vary_texture_coordinate, 1.0f)"), std::string::npos);
   EXPECT_EQ(t.Pixel(kTargetGLSL31).find("#extension"), std::string::npos);
 }
 
@@ -134,8 +133,7 @@ TEST(TranslationDriver, ParsesATargetDependentSourceOncePerTarget) {
   EXPECT_NE(t.Pixel(kTargetGLSL21).find("int bits = 2;"), std::string::npos);
 
   // The texture axis definition is target-dependent too.
-  Translation axis(PixelMain("output.color = float4(float(_TEXTURE_COORDINATE_AXIS_V_POINTS_UP));"),
-                   kTargetGLSL31);
+  Translation axis(PixelMain("output.color = float4(float(_TEXTURE_COORDINATE_AXIS_V_POINTS_UP));"), kTargetGLSL31);
   EXPECT_NE(axis.Pixel(kTargetGLSL31).find("float(1)"), std::string::npos) << axis.Pixel(kTargetGLSL31);
 }
 
@@ -279,7 +277,8 @@ void main()
 TEST(Translators, IntegerInputsAndOutputsCrossAsTheirTargetsAllow) {
   ShaderDescription d;
   d.version = ShaderXmlVersion(2, 3);
-  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3}, {"bones", 128, ValueBase::kInt, 4},
+  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3},
+                     {"bones", 128, ValueBase::kInt, 4},
                      {"weights", 256, ValueBase::kFloat, 4}};
   d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
                       {"bone", ParseValueType("INT", false, false), OutputClass::kTextureCoordinate, 0},
@@ -296,8 +295,7 @@ TEST(Translators, IntegerInputsAndOutputsCrossAsTheirTargetsAllow) {
   EXPECT_NE(v21.find("attribute vec4 _in_bones;"), std::string::npos) << v21;
   EXPECT_NE(v21.find("_vout_bone = ivec4(_in_bones).x;"), std::string::npos) << v21;
   EXPECT_NE(v21.find("varying float _vary_bone;"), std::string::npos) << v21;
-  EXPECT_NE(v21.find("\t_vary_bone = float(_vout_bone);\n\t_vary_heavy = float(_vout_heavy);\n}"),
-            std::string::npos)
+  EXPECT_NE(v21.find("\t_vary_bone = float(_vout_bone);\n\t_vary_heavy = float(_vout_heavy);\n}"), std::string::npos)
       << v21;
   EXPECT_NE(old_style.Pixel(kTargetGLSL21).find("int(floor(_vary_bone + 0.5f))"), std::string::npos);
   EXPECT_NE(old_style.Pixel(kTargetGLSL21).find("(_vary_heavy > 0.5f)"), std::string::npos);
@@ -390,8 +388,7 @@ TEST(TranslatedCodeFiles, AreFoundByTheEngineAndEqualToRunTimeOutput) {
 
   // A target that fails loses its old files: they would be taken for the
   // current shader.
-  Translation failing(PixelMain("output.color = sampleTextureLod(texture.diffuse, float2(0.5), 1.0);"),
-                      kTargetESSL20);
+  Translation failing(PixelMain("output.color = sampleTextureLod(texture.diffuse, float2(0.5), 1.0);"), kTargetESSL20);
   request.targets = kTargetESSL20;
   WriteTranslatedCodeFiles(failing.tool, request, failing.ok, "shaders/sprite.xml", folder);
   EXPECT_FALSE(std::filesystem::exists(folder + "shaders/ESSL20/sprite.pixel"));
@@ -423,6 +420,59 @@ TEST(FrontEndForTranslation, RefusesRecursionAndVariableOffsets) {
                                 "void main()\n{\n  output.color = sampleTextureLodOffset(texture.diffuse, float2(0.5), "
                                 "0.0, int2(1, -1));\n}\n"),
             "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TranslationDriver, SkipsSourcesNotChangedSinceTheLastTranslation) {
+  ShaderTranslation tool;
+  tool.up_to_date_checks = true;
+  tool.description = ZTShaderTest::SpriteDescription();
+  tool.description.modification_time = 100;
+  tool.description.sources = {Source(kVertexShader, kSpriteVertex),
+                              Source(kPixelShader, PixelMain("output.color = input.color;"))};
+  TranslationRequest request;
+  request.targets = kTargetGLSL31;
+  request.description_read = true;
+  request.stored_time = 100;
+  EXPECT_TRUE(tool.TranslateShaderXml("shaders/sprite.xml", request));
+  EXPECT_TRUE(tool.AllUpToDate());
+  EXPECT_NE(tool.log.Text().find("Shader source is up to date, skipping translation...\n"), std::string::npos);
+  EXPECT_TRUE(tool.TargetCode(kTargetGLSL31).code[kVertexShader].empty());
+
+  // One changed source brings the others along.
+  tool.log.Clear();
+  tool.description.sources[1].modification_time = 200;
+  EXPECT_TRUE(tool.TranslateShaderXml("shaders/sprite.xml", request));
+  EXPECT_FALSE(tool.AllUpToDate());
+  EXPECT_NE(
+      tool.log.Text().find("Changes or target dependent code was detected, translating up-to-date shader sources...\n"),
+      std::string::npos);
+  EXPECT_FALSE(tool.TargetCode(kTargetGLSL31).code[kVertexShader].empty());
+  EXPECT_EQ(tool.NewestSourceTime(), 200u);
+}
+
+TEST(TranslationDriver, WritesDebugCopiesWhenAsked) {
+  ShaderTranslation tool;
+  tool.debug_output_folder = "user://shaders/";
+  std::vector<std::string> written;
+  tool.write_debug_file = [&](const std::string &path, const std::string &) {
+    written.push_back(path);
+    return path.find("pixel") != std::string::npos ? 2 : 0;
+  };
+  tool.description = ZTShaderTest::SpriteDescription();
+  tool.description.sources = {Source(kVertexShader, kSpriteVertex),
+                              Source(kPixelShader, PixelMain("output.color = input.color;"))};
+  TranslationRequest request;
+  request.targets = kTargetGLSL31;
+  request.description_read = true;
+  tool.TranslateShaderXml("shaders/sprite.xml", request);
+  EXPECT_EQ(written,
+            (std::vector<std::string>{"user://shaders/shaders/sprite.vertex", "user://shaders/shaders/sprite.pixel"}));
+  EXPECT_NE(tool.log.Text().find("Error: could not write to output file 'user://shaders/shaders/sprite.pixel'.\n"),
+            std::string::npos);
 }
 
 }  // namespace
