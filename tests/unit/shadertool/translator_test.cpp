@@ -364,11 +364,14 @@ class FolderReader : public SourceReader {
 
 TEST(TranslatedCodeFiles, AreFoundByTheEngineAndEqualToRunTimeOutput) {
   const std::string folder = (std::filesystem::temp_directory_path() / "zt_translated_code_test/").string();
-  std::filesystem::remove_all(folder);
+  std::error_code error;
+  std::filesystem::remove_all(folder, error);
   Translation t(ZTShaderTest::kSpritePixelShader, kTargetGLSL21 | kTargetGLSL31 | kTargetESSL20);
   ASSERT_TRUE(t.ok) << t.Log();
   TranslationRequest request;
   request.targets = kTargetGLSL21 | kTargetGLSL31 | kTargetESSL20;
+  ASSERT_TRUE(WriteTranslatedCodeFiles(t.tool, request, t.ok, "shaders/sprite.xml", folder));
+  // A second run replaces the files of the first.
   ASSERT_TRUE(WriteTranslatedCodeFiles(t.tool, request, t.ok, "shaders/sprite.xml", folder));
 
   FolderReader reader(folder);
@@ -381,9 +384,11 @@ TEST(TranslatedCodeFiles, AreFoundByTheEngineAndEqualToRunTimeOutput) {
     EXPECT_EQ(set.code[kPixelShader], t.tool.TargetCode(target).code[kPixelShader]);
   }
   // No carriage returns, and no temporary files left behind.
-  std::ifstream file(folder + "shaders/GLSL31/sprite.vertex", std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  {
+    std::ifstream file(folder + "shaders/GLSL31/sprite.vertex", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  }
   EXPECT_FALSE(std::filesystem::exists(folder + "shaders/GLSL31/sprite.vertex.tmp"));
 
   // A target that fails loses its old files: they would be taken for the
@@ -392,7 +397,7 @@ TEST(TranslatedCodeFiles, AreFoundByTheEngineAndEqualToRunTimeOutput) {
   request.targets = kTargetESSL20;
   WriteTranslatedCodeFiles(failing.tool, request, failing.ok, "shaders/sprite.xml", folder);
   EXPECT_FALSE(std::filesystem::exists(folder + "shaders/ESSL20/sprite.pixel"));
-  std::filesystem::remove_all(folder);
+  std::filesystem::remove_all(folder, error);
 }
 
 }  // namespace
