@@ -386,8 +386,15 @@ void GLSL21Translator::WriteImageReference(const Node *) { Unsupported("images a
 void GLSL21Translator::WriteConstantMember(const Node *member) { Out("_const_" + member->text); }
 void GLSL21Translator::WriteTextureReference(const Node *member) { Out("_tex_" + member->text); }
 
-void GLSL21Translator::WriteInstanceId() { Out("gl_InstanceID"); }
-void GLSL21Translator::WriteVertexId() { Unsupported("'input.vertex_id' is not supported."); }
+// GLSL 1.20 has neither index without the extension (Mesa refuses them).
+void GLSL21Translator::WriteInstanceId() {
+  RequireExtension("GL_EXT_gpu_shader4");
+  Out("gl_InstanceID");
+}
+void GLSL21Translator::WriteVertexId() {
+  RequireExtension("GL_EXT_gpu_shader4");
+  Out("gl_VertexID");
+}
 
 void GLSL21Translator::WriteInputMember(const Node *member) {
   const std::string &name = member->text;
@@ -560,6 +567,7 @@ bool ESSL20Translator::UnsupportedFunction(BuiltinFunction id) const {
 }
 
 void ESSL20Translator::WriteInstanceId() { Unsupported("'input.instance_id' is not supported."); }
+void ESSL20Translator::WriteVertexId() { Unsupported("'input.vertex_id' is not supported."); }
 
 void ESSL20Translator::WriteDeclarationStatement(const Node *list) {
   for (const Node *declarator : list->children) {

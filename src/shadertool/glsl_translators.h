@@ -105,6 +105,7 @@ class ESSL20Translator : public GLSL21Translator {
   std::string FloatText(const char *digits) const override { return digits; }
   bool UnsupportedFunction(BuiltinFunction id) const override;
   void WriteInstanceId() override;
+  void WriteVertexId() override;
   std::string FaceDirection() const override { return "(gl_FrontFacing ? 1.0 : -1.0)"; }
 };
 

@@ -311,6 +311,25 @@ TEST(Translators, IntegerInputsAndOutputsCrossAsTheirTargetsAllow) {
   }
 }
 
+TEST(Translators, InstanceAndVertexIndices) {
+  const std::string vertex =
+      "void main()\n{\n  output.position = input.position * float(input.instance_id + input.vertex_id);\n"
+      "  output.color = input.color;\n  output.texture_coordinate = input.texture_coordinate;\n}\n";
+  const std::string pixel = PixelMain("output.color = input.color;");
+  Translation glsl(pixel, kTargetGLSL21 | kTargetGLSL31 | kTargetESSL30, ZTShaderTest::SpriteDescription(), vertex);
+  ASSERT_TRUE(glsl.ok) << glsl.Log();
+  EXPECT_NE(glsl.Code(kTargetGLSL21, kVertexShader).find("#extension GL_EXT_gpu_shader4 : require\n"),
+            std::string::npos);
+  for (uint32_t target : {kTargetGLSL21, kTargetGLSL31, kTargetESSL30})
+    EXPECT_NE(glsl.Code(target, kVertexShader).find("float(gl_InstanceID + gl_VertexID)"), std::string::npos);
+  Translation es2(pixel, kTargetESSL20, ZTShaderTest::SpriteDescription(), vertex);
+  EXPECT_FALSE(es2.ok);
+  EXPECT_NE(
+      es2.Log().find("Error: 'input.instance_id' is not supported.\nError: 'input.vertex_id' is not supported.\n"),
+      std::string::npos)
+      << es2.Log();
+}
+
 TEST(Translators, RefuseGlobalArrayListsInES2) {
   Translation t("float w[2] = { 0.25, 0.75 };\n" + PixelMain("output.color = float4(w[0]);"),
                 kTargetESSL20 | kTargetGLSL21);
