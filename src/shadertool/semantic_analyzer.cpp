@@ -1,6 +1,7 @@
 #include "shadertool/semantic_analyzer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "shadertool/operator_table.h"
 #include "shadertool/shader_targets.h"
@@ -942,26 +943,30 @@ void SemanticAnalyzer::CheckProgram() {
                        Format("function '%s' is referenced but has no definition.", function.name.c_str()));
   }
   // No target can call a function from within itself, directly or through
-  // others: each cycle is reported once, at the first of its functions that
-  // was declared.
-  std::vector<const Function *> reported;
-  for (const Function &function : functions_storage_) {
-    if (function.builtin || !function.defined || !function.node) continue;
-    std::vector<const Function *> reached(function.callees.begin(), function.callees.end());
-    bool recursive = false;
-    for (size_t i = 0; i < reached.size() && !recursive; ++i) {
-      if (reached[i] == &function) recursive = true;
-      for (const Function *callee : reached[i]->callees)
-        if (std::find(reached.begin(), reached.end(), callee) == reached.end()) reached.push_back(callee);
+  // others. A depth-first walk over the calls finds each cycle once, at the
+  // first of its functions that was declared; linear in the calls.
+  std::unordered_map<const Function *, int> state;  // 1 on the walk's path, 2 finished
+  for (const Function &start : functions_storage_) {
+    if (start.builtin || state[&start]) continue;
+    std::vector<std::pair<const Function *, size_t>> path = {{&start, 0}};
+    state[&start] = 1;
+    while (!path.empty()) {
+      auto &[function, next] = path.back();
+      if (next == function->callees.size()) {
+        state[function] = 2;
+        path.pop_back();
+        continue;
+      }
+      const Function *callee = function->callees[next++];
+      int &callee_state = state[callee];
+      if (callee_state == 1 && callee->node) {
+        ErrorAt(callee->node, Format("function '%s' calls itself recursively, which is not supported.",
+                                     callee->name.c_str()));
+      } else if (callee_state == 0) {
+        callee_state = 1;
+        path.push_back({callee, 0});
+      }
     }
-    if (!recursive) continue;
-    bool known = false;
-    for (const Function *other : reported)
-      if (std::find(reached.begin(), reached.end(), other) != reached.end()) known = true;
-    reported.push_back(&function);
-    if (!known)
-      ErrorAt(function.node, Format("function '%s' calls itself recursively, which is not supported.",
-                                    function.name.c_str()));
   }
   if (shader_type_ != kVertexShader || !main || !output_struct_) return;
   // Outputs assigned by main and every function it reaches.
