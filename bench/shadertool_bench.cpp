@@ -1,7 +1,9 @@
 // The shader front end (preprocess, parse, check) against glslang parsing
 // and checking the same shaders written in GLSL, in the same process: the
-// sprite pair and a generated 2,000-line pixel shader. And substitution of
-// a definition on one long line against the same line left alone.
+// sprite pair and a generated 2,000-line pixel shader. Then the whole
+// translation to GLSL31 (front end and emission) against glslang parsing and
+// linking the code it produced, at "#version 440". And substitution of a
+// definition on one long line against the same line left alone.
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -10,18 +12,19 @@
 #include <string>
 
 #include "bench_support.h"
+#include "shader_test_support.h"
 #include "shadertool/front_end.h"
 #include "shadertool/preprocessor.h"
 #include "shadertool/shader_targets.h"
+#include "shadertool/translation_driver.h"
 #include "shadertool/translation_log.h"
-#include "shader_test_support.h"
 #include "test_shaders.h"
 
 namespace {
 
 using namespace ShaderTool;
-using ZTShaderTest::SpriteDescription;
 using ZTShaderTest::Source;
+using ZTShaderTest::SpriteDescription;
 
 const char *const kSpriteVertexGlsl = R"(#version 330
 // The sprite vertex shader.
@@ -159,5 +162,62 @@ void SubstituteLongLine(benchmark::State &state) { PreprocessLongLine(state, "V"
 void SubstituteLongLineBaseline(benchmark::State &state) { PreprocessLongLine(state, "UNUSED"); }
 BENCHMARK(SubstituteLongLine)->Name("ztsl_substitute_120000_uses")->Unit(benchmark::kMillisecond);
 BENCHMARK(SubstituteLongLineBaseline)->Name("ztsl_substitute_120000_uses/baseline")->Unit(benchmark::kMillisecond);
+
+// Translation of a whole Shader XML's sources to GLSL31.
+struct GlslTranslation {
+  GlslTranslation(const std::string &vertex, const std::string &pixel) {
+    tool.description = SpriteDescription();
+    tool.description.sources = {Source(kVertexShader, vertex), Source(kPixelShader, pixel, "shaders/bench.ztsl")};
+    request.targets = kTargetGLSL31;
+    request.description_read = true;
+  }
+  bool Run() {
+    tool.log.Clear();
+    return tool.TranslateShaderXml("shaders/bench.xml", request);
+  }
+  std::string Code(int type) const {
+    return std::string("#version 440\n") +
+           reinterpret_cast<const char *>(tool.TargetCode(kTargetGLSL31).code[type].data());
+  }
+  ShaderTranslation tool;
+  TranslationRequest request;
+};
+
+bool LinkGlsl(const std::string &vertex, const std::string &pixel) {
+  glslang::TShader vs(EShLangVertex), fs(EShLangFragment);
+  const char *vertex_text = vertex.c_str(), *pixel_text = pixel.c_str();
+  vs.setStrings(&vertex_text, 1);
+  fs.setStrings(&pixel_text, 1);
+  if (!vs.parse(GetDefaultResources(), 440, false, EShMsgDefault)) return false;
+  if (!fs.parse(GetDefaultResources(), 440, false, EShMsgDefault)) return false;
+  glslang::TProgram program;
+  program.addShader(&vs);
+  program.addShader(&fs);
+  return program.link(EShMsgDefault);
+}
+
+void TranslateBench(benchmark::State &state, const std::string &pixel) {
+  StartBenchEngine(2);
+  GlslTranslation translation(ZTShaderTest::kSpriteVertexShader, pixel);
+  if (!translation.Run()) state.SkipWithError("the shaders do not translate");
+  for (auto _ : state) benchmark::DoNotOptimize(translation.Run());
+}
+void TranslateBaseline(benchmark::State &state, const std::string &pixel) {
+  StartBenchEngine(2);
+  StartGlslang();
+  GlslTranslation translation(ZTShaderTest::kSpriteVertexShader, pixel);
+  if (!translation.Run()) state.SkipWithError("the shaders do not translate");
+  const std::string vertex_code = translation.Code(kVertexShader), pixel_code = translation.Code(kPixelShader);
+  if (!LinkGlsl(vertex_code, pixel_code)) state.SkipWithError("glslang refuses the translated code");
+  for (auto _ : state) benchmark::DoNotOptimize(LinkGlsl(vertex_code, pixel_code));
+}
+void TranslateSprite(benchmark::State &state) { TranslateBench(state, ZTShaderTest::kSpritePixelShader); }
+void TranslateSpriteBaseline(benchmark::State &state) { TranslateBaseline(state, ZTShaderTest::kSpritePixelShader); }
+void TranslateGenerated(benchmark::State &state) { TranslateBench(state, GeneratedShader(false)); }
+void TranslateGeneratedBaseline(benchmark::State &state) { TranslateBaseline(state, GeneratedShader(false)); }
+BENCHMARK(TranslateSprite)->Name("ztsl_translate_sprite_pair");
+BENCHMARK(TranslateSpriteBaseline)->Name("ztsl_translate_sprite_pair/baseline");
+BENCHMARK(TranslateGenerated)->Name("ztsl_translate_generated_2000_lines");
+BENCHMARK(TranslateGeneratedBaseline)->Name("ztsl_translate_generated_2000_lines/baseline");
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "shadertool/semantic_analyzer.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "shadertool/operator_table.h"
 #include "shadertool/shader_targets.h"
@@ -517,6 +518,14 @@ Node *SemanticAnalyzer::Call(Node *call) {
       ErrorAt(call->children.back(), "the last argument of trace() must be a literal.");
       return Fail(call);
     }
+    // Every target takes texel offsets only as constants.
+    if ((match->builtin_id == BuiltinFunction::k_sampleTextureLodOffset ||
+         match->builtin_id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset) &&
+        !call->children.back()->is_constant) {
+      ErrorAt(call->children.back(),
+              Format("the offset argument of %s() must be a constant expression.", call->text.c_str()));
+      return Fail(call);
+    }
     if (match->builtin_id == BuiltinFunction::k_sincos) {
       for (size_t i = 1; i < 3; ++i) {
         if (!IsModifiable(call->children[i])) {
@@ -940,6 +949,32 @@ void SemanticAnalyzer::CheckProgram() {
     log_.CompilerError(function.reference_file ? *function.reference_file : file_name_, function.reference_line,
                        function.reference_column,
                        Format("function '%s' is referenced but has no definition.", function.name.c_str()));
+  }
+  // No target can call a function from within itself, directly or through
+  // others. A depth-first walk over the calls finds each cycle once, at the
+  // first of its functions that was declared; linear in the calls.
+  std::unordered_map<const Function *, int> state;  // 1 on the walk's path, 2 finished
+  for (const Function &start : functions_storage_) {
+    if (start.builtin || state[&start]) continue;
+    std::vector<std::pair<const Function *, size_t>> path = {{&start, 0}};
+    state[&start] = 1;
+    while (!path.empty()) {
+      auto &[function, next] = path.back();
+      if (next == function->callees.size()) {
+        state[function] = 2;
+        path.pop_back();
+        continue;
+      }
+      const Function *callee = function->callees[next++];
+      int &callee_state = state[callee];
+      if (callee_state == 1 && callee->node) {
+        ErrorAt(callee->node, Format("function '%s' calls itself recursively, which is not supported.",
+                                     callee->name.c_str()));
+      } else if (callee_state == 0) {
+        callee_state = 1;
+        path.push_back({callee, 0});
+      }
+    }
   }
   if (shader_type_ != kVertexShader || !main || !output_struct_) return;
   // Outputs assigned by main and every function it reaches.

@@ -1,10 +1,13 @@
 // ztsl check SHADER.xml [--target NAME]... [--define NAME=VALUE]... [--defines] [--tree]
+// ztsl translate SHADER.xml --root RES --out DIR [--target NAME]... [--define NAME=VALUE]...
 //
-// Reads a Shader XML with its sources and checks every source for every
-// requested target: preprocessing, parsing and semantic checks. Prints the
-// translation log (errors as "file(line:column) error: message", naming the
-// included file when an error is inside one) and exits 1 when there were
-// errors, 2 on bad usage.
+// check reads a Shader XML with its sources and checks every source for
+// every requested target: preprocessing, parsing and semantic checks.
+// translate also emits the code of each target into
+// DIR/shaders/TARGET/BASE.TYPE, where the engine looks for code translated
+// ahead of time. Both print the translation log (errors as
+// "file(line:column) error: message", naming the included file when an error
+// is inside one) and exit 1 when there were errors, 2 on bad usage.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -13,8 +16,11 @@
 #include "diagnostics/log.h"
 #include "main/minimal_engine.h"
 #include "shadertool/front_end.h"
+#include "shadertool/shader_records.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/shader_xml.h"
+#include "shadertool/translated_code_files.h"
+#include "shadertool/translation_driver.h"
 #include "shadertool/translation_log.h"
 
 using namespace ShaderTool;
@@ -24,18 +30,74 @@ namespace {
 int Usage() {
   fprintf(stderr,
           "usage: ztsl check SHADER.xml [--target NAME]... [--define NAME=VALUE]... [--defines] [--tree]\n"
+          "       ztsl translate SHADER.xml --root RES --out DIR [--target NAME]... [--define NAME=VALUE]...\n"
           "  --target NAME   a target or target list (ESSL20, ESSL30, GLSL21, GLSL31, HLSL9, HLSL11, HLSL12,\n"
           "                  PSSL, SPIRV, ESSL, GLSL, HLSL, ALL); default: the Shader XML's targets\n"
           "  --define N=V    an extra preprocessor definition\n"
           "  --defines       list the preprocessor definitions instead of checking\n"
-          "  --tree          print the typed syntax tree of each checked source\n");
+          "  --tree          print the typed syntax tree of each checked source\n"
+          "  --root RES      the resource folder the Shader XML's name is relative to\n"
+          "  --out DIR       where translate writes shaders/TARGET/BASE.TYPE (default: RES)\n"
+          "translate's targets default to ESSL20, ESSL30, GLSL21 and GLSL31.\n");
   return 2;
 }
 
 
 }  // namespace
 
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+int Translate(int argc, char **argv) {
+  const std::string path = argv[2];
+  std::string root, out;
+  TranslationRequest request;
+  for (int i = 3; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--target" && i + 1 < argc) {
+      const uint32_t targets = ParseTargetList(argv[++i]);
+      if (!targets) {
+        fprintf(stderr, "ztsl: unknown target '%s'\n", argv[i]);
+        return 2;
+      }
+      request.targets |= targets;
+    } else if ((arg == "--define" || arg == "-D") && i + 1 < argc) {
+      request.definitions.push_back(argv[++i]);
+    } else if (arg == "--root" && i + 1 < argc) {
+      root = argv[++i];
+    } else if (arg == "--out" && i + 1 < argc) {
+      out = argv[++i];
+    } else {
+      return Usage();
+    }
+  }
+  if (!request.targets) request.targets = kTargetESSL20 | kTargetESSL30 | kTargetGLSL21 | kTargetGLSL31;
+  if (out.empty()) out = root.empty() ? "." : root;
+  StartEngineServices();
+
+  // The engine names a shader by its path under the resource folder.
+  request.root_path = WithSlash(root);
+  std::string name = path;
+  if (!request.root_path.empty() && name.compare(0, request.root_path.size(), request.root_path) == 0)
+    name.erase(0, request.root_path.size());
+  while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
+
+  ShaderTranslation tool;
+  const bool ok = tool.TranslateShaderXml(path, request);
+  if (name.compare(0, 8, "shaders/") != 0) {
+    tool.log.Writef("Warning: '%s' is not under shaders/ in '%s': the engine looks for translated code only there.\n",
+                    name.c_str(), root.empty() ? "." : root.c_str());
+    name = "shaders/" + name;
+  }
+  const bool written = WriteTranslatedCodeFiles(tool, request, ok, name, out);
+  fputs(tool.log.Text().c_str(), stdout);
+  return ok && written ? 0 : 1;
+}
+
 int main(int argc, char **argv) {
+  if (argc >= 3 && strcmp(argv[1], "translate") == 0) return Translate(argc, argv);
   if (argc < 3 || strcmp(argv[1], "check") != 0) return Usage();
   const std::string path = argv[2];
   uint32_t requested = 0;
