@@ -42,7 +42,7 @@ bool WriteTranslatedCodeFiles(ShaderTranslation &tool, const TranslationRequest 
     if (bin != std::string::npos) prefix.erase(bin, 4);
     const ShaderCodeSet &code = tool.TargetCode(target);
     for (int type = 0; type < kShaderTypeCount; ++type) {
-      const std::string file = out + prefix + ShaderTypeName(type);
+      const std::string file = out + prefix + ShaderTypeName(ShaderType(type));
       if (failed & target) {
         std::error_code error;
         std::filesystem::remove(file, error);

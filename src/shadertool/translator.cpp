@@ -9,7 +9,7 @@ namespace ShaderTool {
 Translator::~Translator() = default;
 
 bool Translator::Translate(const Node *root, const ShaderDescription &description, uint32_t level, uint32_t target,
-                           int shader_type, uint32_t version, TranslationLog &log, std::string &code) {
+                           ShaderType shader_type, uint32_t version, TranslationLog &log, std::string &code) {
   Reset();
   description_ = &description;
   level_ = level;

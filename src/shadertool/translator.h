@@ -33,7 +33,7 @@ class Translator {
   // Emits one checked program; `code` gets the header, a blank line and the
   // body. False when any construct was not supported.
   bool Translate(const Node *root, const ShaderDescription &description, uint32_t level, uint32_t target,
-                 int shader_type, uint32_t version, TranslationLog &log, std::string &code);
+                 ShaderType shader_type, uint32_t version, TranslationLog &log, std::string &code);
   bool SupportsBitwise() const { return bitwise_supported_; }
 
  protected:
@@ -91,7 +91,7 @@ class Translator {
   // Set per translation.
   const ShaderDescription *description_ = nullptr;
   uint32_t level_ = 0, target_ = 0, version_ = 0;
-  int shader_type_ = 0;
+  ShaderType shader_type_ = kVertexShader;
   TranslationLog *log_ = nullptr;
 
   std::map<std::string, std::string> renames_;  // built-in function → target name

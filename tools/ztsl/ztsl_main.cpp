@@ -75,7 +75,7 @@ int Translate(int argc, char **argv) {
   }
   if (!request.targets) request.targets = kTargetESSL20 | kTargetESSL30 | kTargetGLSL21 | kTargetGLSL31;
   if (out.empty()) out = root.empty() ? "." : root;
-  StartEngineServices();
+  ZTCore::StartMinimalEngine(3);
 
   // The engine names a shader by its path under the resource folder.
   request.root_path = WithSlash(root);
