@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ShaderTool::ShaderSource source;
   // The front end target's encoding, so that the seeds are shared; ray tracing
   // stages have no GLSL or ESSL translation.
-  source.type = (data[0] >> 4) % ShaderTool::kShaderTypeCount;
+  source.type = ShaderTool::ShaderType((data[0] >> 4) % ShaderTool::kShaderTypeCount);
   if (source.type > ShaderTool::kPixelShader) return 0;
   source.file_name = "shaders/fuzz.ztsl";
   source.code.assign(reinterpret_cast<const char *>(data + 1), size - 1);
