@@ -8,6 +8,7 @@
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
+#include "filesystem/http_client.h"
 #include "main/config.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
@@ -244,6 +245,10 @@ bool PreInitialize() {
   config.program_folder = ProgramFolderName(config.record.user_dir_name);
   if (file_systems != Status::NotAvailable) ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
   settings.program_id = config.record.id;
+  ZTFileSystem::Http::SetIdentity(std::string(config.record.id, strnlen(config.record.id, sizeof config.record.id)),
+                                  std::string(config.record.version_text, strnlen(config.record.version_text,
+                                                                                  sizeof config.record.version_text)));
+  ZTFileSystem::Http::SetShutdownCheck(IsShutdownSignalled);
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
   // Without a renderer nothing waits for the display, so the frame rate
