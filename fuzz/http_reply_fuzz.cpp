@@ -3,6 +3,7 @@
 // receive hands over; the rest is what the server sends, on every connection
 // (so a redirect meets the same reply again). Small limits make the header,
 // body and redirect bounds reachable.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -1,5 +1,6 @@
 #include "filesystem/http_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 

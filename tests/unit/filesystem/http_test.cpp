@@ -111,10 +111,6 @@ class ScriptedServer {
   std::vector<std::string> requests_;
 };
 
-ScriptedServer::Handler Answer(std::string reply) {
-  return [reply](int fd, const std::string &) { SendText(fd, reply); };
-}
-
 int Get(const std::string &url, Http::Reply &reply, int kind = ZT_HTTP_GET, const volatile int *cancel = nullptr) {
   Http::Request request;
   request.kind = kind;
