@@ -291,6 +291,7 @@ bool ParseReplyHead(const std::string &header, const Limits &limits, ReplyHead &
   if (code[3] != ' ' && code[3] != '\r' && code[3] != '\n') return why = "status code not three digits", false;
   ReplyHead head;
   head.status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+  if (head.status < 100) return why = "status code below 100", false;
   // Header lines, each name compared at its line's start.
   size_t start = line_end + 1;
   while (start < header.size()) {

@@ -85,6 +85,14 @@ class Handler(socketserver.BaseRequestHandler):
             send(b"FOO 200\r\n\r\nabc")
         elif path == "/silent":
             time.sleep(3)
+        elif path == "/drip":
+            try:
+                send(b"HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n")
+                for _ in range(100):
+                    send(b"d")
+                    time.sleep(0.1)
+            except OSError:
+                pass
         elif path == "/file.bin":
             send(b"HTTP/1.0 200 OK\r\nContent-Length: %d\r\n\r\n" % len(BIG) + BIG)
         elif path == "/echo":
@@ -140,7 +148,8 @@ class Http(unittest.TestCase):
                 for old in cache:
                     shutil.rmtree(old)
                 items = [c[0] for c in CASES] + ["file http://localhost/missing.bin",
-                                                 "file http://localhost/file.bin", "file http://localhost/file.bin"]
+                                                 "file http://localhost/file.bin", "file http://localhost/file.bin",
+                                                 "shutdown http://localhost/drip"]
                 run = s.run(os.path.join(app, "zenta.exe"), "--features", "NO_POPUPS", timeout=120,
                             env={"ZT_HTTP_REQUESTS": ";".join(items)})
             self.assertEqual(run.code, 0, run)
@@ -158,6 +167,10 @@ class Http(unittest.TestCase):
                     self.assertIn("body null", result, item)
             cancel_ms = int(lines["cancel http://localhost/silent"].rsplit("ms ", 1)[1])
             self.assertLess(cancel_ms, 1000)
+            # The engine's shutdown cancels a download in progress; nothing is left running.
+            self.assertTrue(lines["shutdown http://localhost/drip"].startswith("-4 "), run)
+            self.assertLess(int(lines["shutdown http://localhost/drip"].rsplit("ms ", 1)[1]), 1500)
+            self.assertNotIn("Time out", run.out + run.err)
             self.assertIn("endless closed", server.notes)
 
             requests = {r.split(b" ")[1].decode() + ":" + r.split(b" ")[0].decode(): r for r in server.requests

@@ -166,6 +166,7 @@ TEST_F(HttpTest, ParsesReplyHeadsAndRefusesHostileOnes) {
       {"FOO 200 OK\r\n\r\n", false, 0, 0},
       {"HTTP/1.0 99999999999 Big\r\n\r\n", false, 0, 0},
       {"HTTP/1.0 20 Short\r\n\r\n", false, 0, 0},
+      {"HTTP/1.0 020 Low\r\n\r\n", false, 0, 0},
       {"HTTP/1.0\r\n\r\n", false, 0, 0},
       {"HTTP/1.0 200 OK\r\nContent-Length: +5\r\n\r\n", false, 0, 0},
       {"HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", false, 0, 0},
