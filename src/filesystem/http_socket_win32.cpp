@@ -41,40 +41,56 @@ class WinsockSocket : public Socket {
     int length = sizeof error;
     if (getsockopt(socket_, SOL_SOCKET, SO_ERROR, reinterpret_cast<char *>(&error), &length) != 0 || error != 0)
       return -1;
+    // Connected: reads from now on block for at most a slice (SO_RCVTIMEO).
+    // Under Wine a select before recv turns a reset into a zero-byte read,
+    // while a timed blocking recv reports WSAECONNRESET.
+    SetBlocking(true);
     return 1;
   }
 
   long Send(const void *data, size_t bytes, int slice_ms) override {
-    if (!WaitFor(false, slice_ms)) return 0;
+    if (!WaitWritable(slice_ms)) return 0;
     const int chunk = bytes > (1u << 30) ? (1 << 30) : int(bytes);
+    // Non-blocking for the call, so it takes what fits and never waits.
+    SetBlocking(false);
     const int sent = send(socket_, static_cast<const char *>(data), chunk, 0);
+    const int error = sent == SOCKET_ERROR ? WSAGetLastError() : 0;
+    SetBlocking(true);
     if (sent != SOCKET_ERROR) return sent;
-    return WSAGetLastError() == WSAEWOULDBLOCK ? 0 : kBroken;
+    return error == WSAEWOULDBLOCK ? 0 : kBroken;
   }
 
   long Receive(void *buffer, size_t bytes, int slice_ms) override {
-    if (!WaitFor(true, slice_ms)) return kIdle;
+    if (slice_ms != receive_slice_) {
+      const DWORD timeout = DWORD(slice_ms > 0 ? slice_ms : 1);
+      setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+      receive_slice_ = slice_ms;
+    }
     const int chunk = bytes > (1u << 30) ? (1 << 30) : int(bytes);
     const int got = recv(socket_, static_cast<char *>(buffer), chunk, 0);
     if (got != SOCKET_ERROR) return got;
-    // A reset is WSAECONNRESET here, never a zero-byte read.
-    return WSAGetLastError() == WSAEWOULDBLOCK ? kIdle : kBroken;
+    const int error = WSAGetLastError();
+    return error == WSAETIMEDOUT || error == WSAEWOULDBLOCK ? kIdle : kBroken;
   }
 
  private:
-  // True when the socket is readable (or writable) or in error; the call
-  // that follows tells which.
-  bool WaitFor(bool readable, int slice_ms) {
+  void SetBlocking(bool blocking) {
+    u_long non_blocking = blocking ? 0 : 1;
+    ioctlsocket(socket_, FIONBIO, &non_blocking);
+  }
+
+  // True when the socket can take bytes, or is in error (send then says so).
+  bool WaitWritable(int slice_ms) {
     fd_set set, failed;
     FD_ZERO(&set);
     FD_ZERO(&failed);
     FD_SET(socket_, &set);
     FD_SET(socket_, &failed);
     timeval slice = Slice(slice_ms);
-    const int ready = readable ? select(0, &set, nullptr, &failed, &slice) : select(0, nullptr, &set, &failed, &slice);
-    return ready != 0;
+    return select(0, nullptr, &set, &failed, &slice) != 0;
   }
 
+  int receive_slice_ = -1;
   SOCKET socket_;
 };
 

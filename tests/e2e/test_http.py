@@ -71,14 +71,21 @@ class Handler(socketserver.BaseRequestHandler):
         elif path == "/reset":
             send(b"HTTP/1.0 200 OK\r\n\r\n" + b"x" * 5000)
             time.sleep(0.2)
+            # A reset: linger off, closed here before the server's orderly shutdown could send a FIN.
             self.request.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            self.request.close()
         elif path == "/endless":
+            # Sends until the client gives up; socket buffers hold a few MB.
+            self.request.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 32768)
+            sent = 0
             try:
-                for _ in range(256):
+                send(b"HTTP/1.0 200 OK\r\n")
+                while sent < 64 << 20:
                     send(b"X-Filler: " + b"f" * 4096 + b"\r\n")
-                self.server.notes.append("endless sent all")
+                    sent += 4108
             except OSError:
-                self.server.notes.append("endless closed")
+                pass
+            self.server.notes.append(f"endless {sent}")
         elif path == "/chunked":
             send(b"HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n")
         elif path == "/foo":
@@ -171,7 +178,9 @@ class Http(unittest.TestCase):
             self.assertTrue(lines["shutdown http://localhost/drip"].startswith("-4 "), run)
             self.assertLess(int(lines["shutdown http://localhost/drip"].rsplit("ms ", 1)[1]), 1500)
             self.assertNotIn("Time out", run.out + run.err)
-            self.assertIn("endless closed", server.notes)
+            endless = [int(n.split()[1]) for n in server.notes if n.startswith("endless ")]
+            self.assertEqual(len(endless), 1)
+            self.assertLess(endless[0], 8 << 20)
 
             requests = {r.split(b" ")[1].decode() + ":" + r.split(b" ")[0].decode(): r for r in server.requests
                         if b" " in r}
