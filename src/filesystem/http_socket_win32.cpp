@@ -69,16 +69,19 @@ class WinsockSocket : public Socket {
     // before recv turns a reset into a zero-byte read, while a timed
     // blocking recv reports WSAECONNRESET.
     SetBlocking(true);
-    if (slice_ms != receive_slice_) {
-      const DWORD timeout = DWORD(slice_ms > 0 ? slice_ms : 1);
-      setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
-      receive_slice_ = slice_ms;
-    }
+    SetReceiveSlice(slice_ms);
     const int chunk = bytes > (1u << 30) ? (1 << 30) : int(bytes);
     const int got = recv(socket_, static_cast<char *>(buffer), chunk, 0);
     if (got != SOCKET_ERROR) return got;
     const int error = WSAGetLastError();
     return error == WSAETIMEDOUT || error == WSAEWOULDBLOCK ? kIdle : kBroken;
+  }
+
+  void SetReceiveSlice(int slice_ms) {
+    if (slice_ms == receive_slice_) return;
+    const DWORD timeout = DWORD(slice_ms > 0 ? slice_ms : 1);
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char *>(&timeout), sizeof timeout);
+    receive_slice_ = slice_ms;
   }
 
  private:
@@ -142,6 +145,7 @@ class WinsockNetwork : public Network {
       return nullptr;
     }
     auto result = std::make_unique<WinsockSocket>(s, address);
+    result->SetReceiveSlice(100);  // the usual slice, set before any read needs it
     u_long non_blocking = 1;
     ioctlsocket(s, FIONBIO, &non_blocking);
     if (connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) == SOCKET_ERROR &&
