@@ -20,3 +20,7 @@ for name, (t, unit) in sorted(rows.items()):
         # Each benchmark reports in its own unit; the pair shares it.
         print(f"  {name:<28} {t:12.1f} {unit:<2}  baseline {base[0]:12.1f} {base[1]:<2}  ratio {t / base[0]:6.2f}")
 PY
+# The HTTP client under Wine, when the product build has its benchmark.
+if [ -f "$ZT_BUILD/win64/bench/zt_http_wine_bench.exe" ]; then
+  python3 "$ZT_ROOT/bench/http_wine_bench.py" "$ZT_BUILD/win64" "$ZT_ROOT"
+fi

@@ -299,6 +299,38 @@ TEST_F(HttpTest, CancelStopsASilentServerWithinASlice) {
   server.stop_ = true;
 }
 
+TEST_F(HttpTest, CancelStopsAConnectionThatNeverCompletes) {
+  // A listener that accepts nothing with its backlog full: further connects
+  // hang in the handshake.
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+  socklen_t length = sizeof address;
+  getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length);
+  listen(listener, 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 8; ++i) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+    queued.push_back(fd);
+  }
+  volatile int cancel = 0;
+  std::thread setter([&] {
+    std::this_thread::sleep_for(500ms);
+    cancel = 1;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  Http::Reply reply;
+  const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  EXPECT_EQ(Get(url, reply, ZT_HTTP_GET, &cancel), ZT_HTTP_CANCELLED);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1000ms);
+  setter.join();
+  for (int fd : queued) close(fd);
+  close(listener);
+}
+
 // A socket that never answers on a clock that jumps one slice per wait.
 class SilentNetwork : public Http::Network {
  public:
