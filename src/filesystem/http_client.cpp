@@ -376,7 +376,8 @@ int Perform(const Request &request, Reply &reply, const Limits &limits, Network 
       return code;
     }
     if (hop + 1 > limits.max_redirects) {
-      ZTLog::Log(1, "HTTP reply from '%s' refused: more than %d redirects.\n", parts.name.c_str(), limits.max_redirects);
+      ZTLog::Log(1, "HTTP reply from '%s' refused: more than %d redirects.\n", parts.name.c_str(),
+                 limits.max_redirects);
       reply = Reply();
       return ZT_HTTP_REPLY_REFUSED;
     }

@@ -49,8 +49,8 @@ std::string HttpCacheName(const std::string &url) {
   }
   std::string name = url.substr(0, kReadablePart);
   for (char &c : name) {
-    const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                      c == '.' || c == '_';
+    const bool kept =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
     if (!kept) c = '_';
   }
   char suffix[20];

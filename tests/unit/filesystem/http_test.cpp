@@ -2,6 +2,7 @@
 // included), the reply parser, idle timeouts on a fake clock, and the http://
 // file system's cache.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -185,7 +185,8 @@ TEST_F(HttpTest, ParsesReplyHeadsAndRefusesHostileOnes) {
   }
   Http::ReplyHead head;
   std::string why;
-  ASSERT_TRUE(Http::ParseReplyHead("HTTP/1.0 302 Found\r\nLocation:  http://h/a b \r\n\r\n", Http::Limits(), head, why));
+  ASSERT_TRUE(
+      Http::ParseReplyHead("HTTP/1.0 302 Found\r\nLocation:  http://h/a b \r\n\r\n", Http::Limits(), head, why));
   EXPECT_EQ(head.location, "http://h/ab");
 }
 
@@ -194,13 +195,20 @@ TEST_F(HttpTest, RequestsGoOutByteExactAndBodiesComeBack) {
   std::string big(1 << 20, '\0');
   for (size_t i = 0; i < big.size(); i += 7) big[i] = char(i);
   ScriptedServer server([&](int fd, const std::string &request) {
-    if (request.rfind("GET /len", 0) == 0) SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
-    else if (request.rfind("GET /nolen", 0) == 0) SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + big);
-    else if (request.rfind("HEAD ", 0) == 0) SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\n");
-    else if (request.rfind("GET /missing", 0) == 0) SendText(fd, "HTTP/1.0 404 Not Found\r\nX-Why: gone\r\n\r\nbody");
-    else if (request.rfind("GET /moved", 0) == 0) SendText(fd, "HTTP/1.0 302 Found\r\nLocation: /len\r\n\r\n");
-    else if (request.rfind("GET /loop", 0) == 0) SendText(fd, "HTTP/1.0 301 Moved\r\nLocation: /loop\r\n\r\n");
-    else if (request.rfind("POST ", 0) == 0) SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + request.substr(request.find("\r\n\r\n") + 4));
+    if (request.rfind("GET /len", 0) == 0)
+      SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 5\r\n\r\nhello");
+    else if (request.rfind("GET /nolen", 0) == 0)
+      SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + big);
+    else if (request.rfind("HEAD ", 0) == 0)
+      SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 99\r\n\r\n");
+    else if (request.rfind("GET /missing", 0) == 0)
+      SendText(fd, "HTTP/1.0 404 Not Found\r\nX-Why: gone\r\n\r\nbody");
+    else if (request.rfind("GET /moved", 0) == 0)
+      SendText(fd, "HTTP/1.0 302 Found\r\nLocation: /len\r\n\r\n");
+    else if (request.rfind("GET /loop", 0) == 0)
+      SendText(fd, "HTTP/1.0 301 Moved\r\nLocation: /loop\r\n\r\n");
+    else if (request.rfind("POST ", 0) == 0)
+      SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + request.substr(request.find("\r\n\r\n") + 4));
   });
   Http::Reply reply;
   EXPECT_EQ(Get(server.Url("/len"), reply), 200);
@@ -231,10 +239,11 @@ TEST_F(HttpTest, RequestsGoOutByteExactAndBodiesComeBack) {
   EXPECT_EQ(Http::Perform(post, reply), 200);
   EXPECT_EQ(reply.body, big);
   const std::string sent = server.Requests().back();
-  EXPECT_EQ(sent.substr(0, sent.find("\r\n\r\n") + 4),
-            "POST /p HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Mozilla/5.0 (game/1.0; WINDOWS)\r\nContent-Length: 1048576\r\n"
-            "Accept-Language: en-us\r\nHost: 127.0.0.1:" + url.substr(17, url.find('/', 7) - 17) +
-                "\r\nContent-Type: application/octet-stream\r\n\r\n");
+  EXPECT_EQ(
+      sent.substr(0, sent.find("\r\n\r\n") + 4),
+      "POST /p HTTP/1.0\r\nAccept: */*\r\nUser-Agent: Mozilla/5.0 (game/1.0; WINDOWS)\r\nContent-Length: 1048576\r\n"
+      "Accept-Language: en-us\r\nHost: 127.0.0.1:" +
+          url.substr(17, url.find('/', 7) - 17) + "\r\nContent-Type: application/octet-stream\r\n\r\n");
 }
 
 TEST_F(HttpTest, HostileRepliesGiveClearCodes) {
@@ -243,15 +252,37 @@ TEST_F(HttpTest, HostileRepliesGiveClearCodes) {
     std::function<void(int)> reply;
     int code;
   } cases[] = {
-      {"/short", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"); }, ZT_HTTP_LENGTH_MISMATCH},
-      {"/long", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n" + std::string(1000, 'x')); }, ZT_HTTP_LENGTH_MISMATCH},
-      {"/reset-body", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x')); usleep(100000); Reset(fd); }, ZT_HTTP_BODY_BROKEN},
-      {"/reset-header", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nX-A"); usleep(100000); Reset(fd); }, ZT_HTTP_HEADER_BROKEN},
+      {"/short", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789"); },
+       ZT_HTTP_LENGTH_MISMATCH},
+      {"/long", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\n" + std::string(1000, 'x')); },
+       ZT_HTTP_LENGTH_MISMATCH},
+      {"/reset-body",
+       [](int fd) {
+         SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'));
+         usleep(100000);
+         Reset(fd);
+       },
+       ZT_HTTP_BODY_BROKEN},
+      {"/reset-header",
+       [](int fd) {
+         SendText(fd, "HTTP/1.0 200 OK\r\nX-A");
+         usleep(100000);
+         Reset(fd);
+       },
+       ZT_HTTP_HEADER_BROKEN},
       {"/closed-header", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\n"); }, ZT_HTTP_HEADER_BROKEN},
-      {"/endless", [](int fd) { for (int i = 0; i < 256; ++i) SendText(fd, "X-Filler: " + std::string(4096, 'f') + "\r\n"); }, ZT_HTTP_REPLY_REFUSED},
-      {"/one-line", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nX: " + std::string(1 << 20, 'f')); }, ZT_HTTP_REPLY_REFUSED},
-      {"/huge", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\nabc"); }, ZT_HTTP_REPLY_REFUSED},
-      {"/chunked", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"); }, ZT_HTTP_REPLY_REFUSED},
+      {"/endless",
+       [](int fd) {
+         for (int i = 0; i < 256; ++i) SendText(fd, "X-Filler: " + std::string(4096, 'f') + "\r\n");
+       },
+       ZT_HTTP_REPLY_REFUSED},
+      {"/one-line", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nX: " + std::string(1 << 20, 'f')); },
+       ZT_HTTP_REPLY_REFUSED},
+      {"/huge", [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 5000000000\r\n\r\nabc"); },
+       ZT_HTTP_REPLY_REFUSED},
+      {"/chunked",
+       [](int fd) { SendText(fd, "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"); },
+       ZT_HTTP_REPLY_REFUSED},
       {"/foo", [](int fd) { SendText(fd, "FOO 200\r\n\r\nabc"); }, ZT_HTTP_REPLY_REFUSED},
       {"/no-location", [](int fd) { SendText(fd, "HTTP/1.0 302 Found\r\n\r\n"); }, ZT_HTTP_REPLY_REFUSED},
       {"/secure", [](int fd) { SendText(fd, "HTTP/1.0 302 Found\r\nLocation: https://h/\r\n\r\n"); }, ZT_HTTP_BAD_URL},
@@ -334,7 +365,8 @@ TEST_F(HttpTest, CancelStopsAConnectionThatNeverCompletes) {
 // A socket that never answers on a clock that jumps one slice per wait.
 class SilentNetwork : public Http::Network {
  public:
-  explicit SilentNetwork(int connect_after, std::string reply) : connect_after_(connect_after), reply_(std::move(reply)) {}
+  explicit SilentNetwork(int connect_after, std::string reply)
+      : connect_after_(connect_after), reply_(std::move(reply)) {}
   class SilentSocket : public Http::Socket {
    public:
     explicit SilentSocket(SilentNetwork &network) : network_(network) {}
@@ -411,10 +443,16 @@ TEST_F(HttpCacheTest, DownloadsOnceCommitsWholeFilesAndKeepsFailuresOut) {
   const std::string content(3 << 20, 'z');
   ScriptedServer server([&](int fd, const std::string &) {
     switch (mode.load()) {
-      case 0: SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content); break;
+      case 0:
+        SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(content.size()) + "\r\n\r\n" + content);
+        break;
       case 1: SendText(fd, "HTTP/1.0 404 Not Found\r\n\r\n"); break;
       case 2: SendText(fd, "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\nabc"); break;
-      case 3: SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x')); usleep(100000); Reset(fd); break;
+      case 3:
+        SendText(fd, "HTTP/1.0 200 OK\r\n\r\n" + std::string(5000, 'x'));
+        usleep(100000);
+        Reset(fd);
+        break;
     }
   });
   HTTPSystem system;
@@ -456,7 +494,8 @@ TEST_F(HttpCacheTest, TwoThreadsOpeningANewUrlBothReadItWhole) {
     File *file = system.Open(SCHEME_HTTP, url, MODE_READ);
     if (!file) return;
     std::string read(content.size() + 1, '\0');
-    if (file->Read(read.data(), uint32_t(read.size())) == content.size() && read.compare(0, content.size(), content) == 0)
+    if (file->Read(read.data(), uint32_t(read.size())) == content.size() &&
+        read.compare(0, content.size(), content) == 0)
       ++whole;
     system.Close(file);
   };
