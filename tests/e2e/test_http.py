@@ -28,6 +28,14 @@ def fnv(data):
     return f"{h:08x}"
 
 
+def cache_name(url):
+    h = 0xCBF29CE484222325
+    for b in url.encode():
+        h = ((h ^ b) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    readable = "".join(c if c.isascii() and (c.isalnum() or c in "-._") else "_" for c in url[:96])
+    return f"{readable}-{h:016x}"
+
+
 class Handler(socketserver.BaseRequestHandler):
     def read_request(self):
         data = b""
@@ -150,9 +158,8 @@ class Http(unittest.TestCase):
                 write_prog_xml(app, application={"program_id": "httpgame", "version": "2.5",
                                                  "user_dir_name": "HttpFixture"})
                 shutil.copy(FIXTURE, os.path.join(app, "prog.dll"))
-                cache = glob.glob(os.path.join(s.prefix, "drive_c", "users", "*", "AppData", "Roaming",
-                                               "ZENTA Tests", "HttpFixture", "cache"))
-                for old in cache:
+                pattern = os.path.join(s.prefix, "drive_c", "users", "*", "AppData", "Roaming", "*", "HttpFixture", "cache")
+                for old in glob.glob(pattern):
                     shutil.rmtree(old)
                 items = [c[0] for c in CASES] + ["file http://localhost/missing.bin",
                                                  "file http://localhost/file.bin", "file http://localhost/file.bin",
@@ -196,6 +203,12 @@ class Http(unittest.TestCase):
             self.assertIn("http: file http://localhost/missing.bin -> none", run.out)
             self.assertEqual(run.out.count(f"http: file http://localhost/file.bin -> {len(BIG)} sum {fnv(BIG)}"), 2, run)
             self.assertEqual(sum(1 for r in server.requests if r.startswith(b"GET /file.bin ")), 1)
+            # Only the whole download is in the cache, under its hashed name.
+            folders = glob.glob(pattern)
+            self.assertEqual(len(folders), 1)
+            self.assertEqual(os.listdir(folders[0]), [cache_name("http://localhost/file.bin")])
+            with open(os.path.join(folders[0], cache_name("http://localhost/file.bin")), "rb") as f:
+                self.assertEqual(f.read(), BIG)
         finally:
             server.shutdown()
             server.server_close()
