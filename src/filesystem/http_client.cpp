@@ -183,8 +183,8 @@ int Exchange::ReadHeader(const std::string &host) {
 int Exchange::ReadBody(const std::string &host, const ReplyHead &head) {
   std::string &body = reply_.body;
   const int64_t limit = head.content_length >= 0 ? head.content_length : limits_.max_body;
-  body.reserve(size_t(std::min<int64_t>(head.content_length >= 0 ? head.content_length : 0, kMaxPresize)));
   body = std::move(pending_);
+  body.reserve(size_t(std::min<int64_t>(head.content_length >= 0 ? head.content_length : 0, kMaxPresize)));
   std::string block(limits_.block, '\0');
   int64_t progress = network_.Milliseconds();
   while (int64_t(body.size()) <= limit) {
