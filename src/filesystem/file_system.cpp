@@ -9,6 +9,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "filesystem/http_system.h"
 #include "filesystem/memory_system.h"
 #include "filesystem/mount_system.h"
 #include "filesystem/platform.h"
@@ -27,6 +28,7 @@ System *g_systems[SCHEME_COUNT] = {};
 std::unique_ptr<NativeSystem> g_native;
 std::unique_ptr<MountSystem> g_mount;
 std::unique_ptr<MemorySystem> g_memory;
+std::unique_ptr<HTTPSystem> g_http;
 std::string g_application_data;
 
 // Set during start-up and shutdown, read from any thread.
@@ -106,7 +108,8 @@ bool CreateFileSystems() {
     g_systems[index] = g_native.get();
   g_systems[SCHEME_SAVE] = g_mount.get();
   g_systems[SCHEME_MEM] = g_memory.get();
-  g_systems[SCHEME_HTTP] = nullptr;  // not served yet: http:// paths open nothing
+  g_http = std::make_unique<HTTPSystem>();
+  g_systems[SCHEME_HTTP] = g_http.get();
   g_resource_writing = true;
   g_save_base_created = false;
   return true;
@@ -165,6 +168,7 @@ void DestroyFileSystems() {
   for (System *&system : g_systems) system = nullptr;
   g_mount.reset();
   g_memory.reset();
+  g_http.reset();
   g_native.reset();
   g_resource_writing = false;
   g_engine_initialised = false;

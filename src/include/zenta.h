@@ -250,6 +250,22 @@ typedef struct zt_program_t {
   void (*OnCrash)(void);
 } zt_program_t;
 
+/* HTTP request kinds (HttpRequest, HttpRequestRaw) and the failure codes they
+   answer in place of an HTTP status. */
+enum { ZT_HTTP_POST = 1, ZT_HTTP_GET = 2, ZT_HTTP_HEAD = 3, ZT_HTTP_PUT = 4, ZT_HTTP_DELETE = 5 };
+enum {
+  ZT_HTTP_BAD_URL = -1,          /* missing, not "http://", control characters, too long, bad port */
+  ZT_HTTP_NO_SOCKET = -2,
+  ZT_HTTP_CANCELLED = -4,        /* the cancel flag or the engine's shutdown */
+  ZT_HTTP_HOST_NOT_FOUND = -5,
+  ZT_HTTP_CONNECT_FAILED = -6,   /* also: no connection within 30 s */
+  ZT_HTTP_UNKNOWN_KIND = -7,
+  ZT_HTTP_LENGTH_MISMATCH = -8,  /* body length differs from Content-Length */
+  ZT_HTTP_HEADER_BROKEN = -9,    /* closed, reset or silent for 30 s before the header ended */
+  ZT_HTTP_REPLY_REFUSED = -10,   /* malformed or oversized reply, too many redirects */
+  ZT_HTTP_BODY_BROKEN = -11      /* reset or silent for 30 s in the body */
+};
+
 /* A block of bytes owned by the engine; free it with FreeBuffer. */
 typedef struct zt_buffer_t {
   void *data;

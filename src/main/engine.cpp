@@ -7,6 +7,7 @@
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
+#include "filesystem/http_client.h"
 #include "main/config.h"
 #include "main/event_queue.h"
 #include "main/platform.h"
@@ -251,6 +252,10 @@ bool PreInitialize() {
   // The instance check comes after the log opens: a running instance's log
   // must not be truncated by the one about to be turned away.
   settings.other_instance_running = config.record.id[0] && ZTPlatform::InstanceMutexExists(config.record.id);
+  ZTFileSystem::Http::SetIdentity(std::string(config.record.id, strnlen(config.record.id, sizeof config.record.id)),
+                                  std::string(config.record.version_text, strnlen(config.record.version_text,
+                                                                                  sizeof config.record.version_text)));
+  ZTFileSystem::Http::SetShutdownCheck(IsShutdownSignalled);
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);
   // Without a renderer nothing waits for the display, so the frame rate

@@ -1,12 +1,14 @@
 #include "main/root_table.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <random>
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
+#include "filesystem/http_client.h"
 #include "main/buffers.h"
 #include "main/config.h"
 #include "main/engine.h"
@@ -68,17 +70,50 @@ int ReinitializeWithParameters(const void *) {
   ZTServices::NotYet("Display modes");
   return 0;
 }
-int HttpRequest(int, const char *, const char *, const void *, uint32_t, zt_buffer_t **response, volatile int *) {
-  ZTServices::NotYet("HTTP");
-  if (response) *response = nullptr;
-  return 0;
+// A reply's bytes as a buffer for the program: the third field holds the
+// length the server announced (the received length when it announced none).
+zt_buffer_t *ReplyBuffer(const std::string &bytes, int64_t announced) {
+  zt_buffer_t *buffer = CreateBuffer(uint32_t(bytes.size()));
+  if (!buffer) return nullptr;
+  if (!bytes.empty()) memcpy(buffer->data, bytes.data(), bytes.size());
+  buffer->capacity = announced >= 0 && announced <= 0xffffffff ? uint32_t(announced) : uint32_t(bytes.size());
+  return buffer;
 }
-int HttpRequestRaw(int, const char *, const char *, uint32_t, const void *, uint32_t, zt_buffer_t **header,
-                   zt_buffer_t **body, volatile int *) {
-  ZTServices::NotYet("HTTP");
+
+int HttpRequest(int kind, const char *url, const char *content_type, const void *body, uint32_t body_length,
+                zt_buffer_t **response, volatile int *cancel_flag) {
+  if (response) *response = nullptr;
+  ZTFileSystem::Http::Request request;
+  request.kind = kind;
+  request.url = url;
+  request.content_type = content_type;
+  request.body = body;
+  request.body_length = body_length;
+  request.cancel_flag = cancel_flag;
+  ZTFileSystem::Http::Reply reply;
+  const int code = ZTFileSystem::Http::Perform(request, reply);
+  if (reply.has_body && response) *response = ReplyBuffer(reply.body, reply.announced);
+  return code;
+}
+
+int HttpRequestRaw(int kind, const char *url, const char *header_text, uint32_t header_length, const void *body,
+                   uint32_t body_length, zt_buffer_t **header, zt_buffer_t **response_body, volatile int *cancel_flag) {
   if (header) *header = nullptr;
-  if (body) *body = nullptr;
-  return 0;
+  if (response_body) *response_body = nullptr;
+  ZTFileSystem::Http::Request request;
+  request.kind = kind;
+  request.url = url;
+  request.raw = true;
+  request.raw_header = header_text;
+  request.raw_header_length = header_text ? header_length : 0;
+  request.body = body;
+  request.body_length = body_length;
+  request.cancel_flag = cancel_flag;
+  ZTFileSystem::Http::Reply reply;
+  const int code = ZTFileSystem::Http::Perform(request, reply);
+  if (code > 0 && header) *header = ReplyBuffer(reply.header, -1);
+  if (reply.has_body && response_body) *response_body = ReplyBuffer(reply.body, reply.announced);
+  return code;
 }
 void SetCursor(const char *) { ZTServices::NotYet("Cursors"); }
 void Vibrate(int, int) { CallPlatform("IPHONE_Vibration", ""); }
