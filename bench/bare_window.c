@@ -2,9 +2,9 @@
  * program does to show a window of a given client size, centred like the
  * engine's. Prints "shown" once the window is up, then exits.
  *   bare_window WIDTH HEIGHT */
+#include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <windows.h>
 
 int main(int argc, char **argv) {
   const int width = argc > 2 ? atoi(argv[1]) : 1280, height = argc > 2 ? atoi(argv[2]) : 720;

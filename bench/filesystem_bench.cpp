@@ -26,7 +26,8 @@ void WriteNative(const std::filesystem::path &path, const std::vector<uint8_t> &
 std::vector<uint8_t> Archive(int entries, size_t file_size) {
   std::vector<PakInput> inputs;
   inputs.reserve(size_t(entries));
-  for (int i = 0; i < entries; ++i) inputs.push_back({"f" + std::to_string(i) + ".bin", std::string(file_size, char('a' + i % 26)), 0});
+  for (int i = 0; i < entries; ++i)
+    inputs.push_back({"f" + std::to_string(i) + ".bin", std::string(file_size, char('a' + i % 26)), 0});
   return BuildPakBytes(inputs);
 }
 

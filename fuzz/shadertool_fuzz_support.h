@@ -27,9 +27,10 @@ inline ShaderTool::ShaderDescription FuzzDescription(bool ray_tracing) {
   using namespace ShaderTool;
   ShaderDescription d;
   d.version = ShaderXmlVersion(2, 4);
-  d.definitions = {{"COUNT", "4", ValueKind::kInteger}, {"SCALE", "0.5", ValueKind::kFloat},
-                   {"NAME", "light", ValueKind::kOther}};
-  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3}, {"color", 2, ValueBase::kFloat, 4},
+  d.definitions = {
+      {"COUNT", "4", ValueKind::kInteger}, {"SCALE", "0.5", ValueKind::kFloat}, {"NAME", "light", ValueKind::kOther}};
+  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3},
+                     {"color", 2, ValueBase::kFloat, 4},
                      {"texture_coordinate", 4, ValueBase::kFloat, 2}};
   ShaderConstant matrix;
   matrix.name = "world_view_proj";
@@ -40,9 +41,10 @@ inline ShaderTool::ShaderDescription FuzzDescription(bool ray_tracing) {
   lights.array_count = 4;
   d.vertex_constants = {matrix};
   d.pixel_constants = {lights};
-  d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
-                      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
-                      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
+  d.vertex_outputs = {
+      {"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
+      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
+      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
   PixelTexture diffuse;
   diffuse.name = "diffuse";
   diffuse.slot = 0;

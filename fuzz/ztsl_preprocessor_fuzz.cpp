@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   EchoReader reader(source.code);
   preprocessor.SetSourceReader(&reader);
   ShaderTool::TranslationLog log;
-  const bool ok = preprocessor.Preprocess(description, target, source, {"EXTRA=1", "OTHER=COUNT"}, data[0] == 0xff, log);
+  const bool ok =
+      preprocessor.Preprocess(description, target, source, {"EXTRA=1", "OTHER=COUNT"}, data[0] == 0xff, log);
   if (ok == log.HasError()) __builtin_trap();
   return 0;
 }

@@ -53,9 +53,9 @@ static int Init(void) {
   zt_buffer_t *packed = zt->CompressBuffer(text, sizeof text);
   if (packed) {
     zt_buffer_t *unpacked = zt->DecompressBuffer(packed->data, packed->size);
-    zt->Log(ZT_LOG_SYSTEM, "hello: %u bytes compress to %u; round trip %s.", (unsigned)sizeof text, packed->size,
-            unpacked && unpacked->size == sizeof text && memcmp(unpacked->data, text, sizeof text) == 0 ? "ok"
-                                                                                                      : "FAILED");
+    zt->Log(
+        ZT_LOG_SYSTEM, "hello: %u bytes compress to %u; round trip %s.", (unsigned)sizeof text, packed->size,
+        unpacked && unpacked->size == sizeof text && memcmp(unpacked->data, text, sizeof text) == 0 ? "ok" : "FAILED");
     zt->FreeBuffer(unpacked);
     zt->FreeBuffer(packed);
   }

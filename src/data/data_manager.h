@@ -123,7 +123,7 @@ void ReleaseDatabaseByPath(const char *path);
 void ReleaseDatabase(DMDatabase *database);
 int RegisteredDatabaseCount();
 int LoadWaiterCount(const char *path);  // threads inside GetDatabase for a registered path (tests)
-void ReleaseAllDatabases();  // shutdown
+void ReleaseAllDatabases();             // shutdown
 
 inline constexpr char kLeaderboardsPath[] = "user://leaderboards-db.xml";
 

@@ -153,8 +153,8 @@ std::string FileLine(const HistoryEntry &entry, const std::string &thread_name, 
     snprintf(line, sizeof line, "%.4d: [%.2d:%.2d.%.2d] [%s] %s", int(entry.number), entry.hour, entry.minute,
              entry.second, LevelName(level), message);
   else
-    snprintf(line, sizeof line, "%.4d: [%.2d:%.2d.%.2d] %s", int(entry.number), entry.hour, entry.minute,
-             entry.second, message);
+    snprintf(line, sizeof line, "%.4d: [%.2d:%.2d.%.2d] %s", int(entry.number), entry.hour, entry.minute, entry.second,
+             message);
   std::string text = line;
   if (text.empty() || text.back() != '\n') text += '\n';
   return text;
@@ -287,8 +287,7 @@ std::string LogFileName(int year, int month, int day, int hour, int minute) {
   if (fixed)
     snprintf(stem, sizeof stem, "%s://%s", scheme, id.c_str());
   else
-    snprintf(stem, sizeof stem, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d", scheme, id.c_str(), year, month, day, hour,
-             minute);
+    snprintf(stem, sizeof stem, "%s://%s-%.4d-%.2d-%.2d-%.2d-%.2d", scheme, id.c_str(), year, month, day, hour, minute);
   std::string name = std::string(stem) + ".log";
   // A fixed name is reused run after run, unless another instance is writing
   // it right now; a dated name is never overwritten.
@@ -368,9 +367,8 @@ void CloseLog() {
 }
 
 std::string PlatformErrorText(uint32_t code) {
-  static const char *const categories[] = {"No category",   "D3D11 Renderer", "D3D12 Renderer",
-                                           "D3D11/12 DXGI", "Vulkan Renderer", "XInput",
-                                           "PlayStation 5", "Agc Renderer"};
+  static const char *const categories[] = {"No category",     "D3D11 Renderer", "D3D12 Renderer", "D3D11/12 DXGI",
+                                           "Vulkan Renderer", "XInput",         "PlayStation 5",  "Agc Renderer"};
   const char *category = code > 0x7FFFF ? "Unknown category" : categories[code >> 16];
   const char *text = code == 0         ? "no error"
                      : code == 0x50000 ? "failed to load library"

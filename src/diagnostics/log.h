@@ -31,7 +31,7 @@ class LogFileSink {
   virtual bool Exists(const std::string &virtual_path) = 0;
   virtual bool Create(const std::string &virtual_path, const std::string &text) = 0;  // truncates
   virtual bool Append(const std::string &virtual_path, const std::string &text) = 0;  // open-write-flush-close
-  virtual std::vector<std::string> OpenFileNames() = 0;  // for the summary at close
+  virtual std::vector<std::string> OpenFileNames() = 0;                               // for the summary at close
 };
 void SetFileSink(LogFileSink *sink);
 

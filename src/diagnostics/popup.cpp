@@ -76,8 +76,12 @@ int ShowPopupNow(int level, int buttons, const char *text) {
   if (Suppressed()) return 4;
   const auto &settings = ZTDiagnostics::GetSettings();
   const bool non_blocking = ZTDiagnostics::FeatureEnabled("NON_BLOCKING_POPUPS");
-  MessageBoxRequest request{Caption(level), text ? text : "", ResolveButtons(level, buttons), level,
-                            non_blocking || !settings.windowed || !settings.window, settings.window};
+  MessageBoxRequest request{Caption(level),
+                            text ? text : "",
+                            ResolveButtons(level, buttons),
+                            level,
+                            non_blocking || !settings.windowed || !settings.window,
+                            settings.window};
   if (non_blocking) {
     auto *copy = new MessageBoxRequest(request);
     if (!ZTThreading::CreateThread("Popup", PopupThread, copy, 0)) delete copy;

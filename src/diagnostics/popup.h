@@ -23,9 +23,9 @@ enum class Answer { Ok, Cancel, Yes, No, TryAgain, Continue, Other };
 struct MessageBoxRequest {
   std::string caption;
   std::string text;
-  int buttons;          // resolved: 1..4
-  int level;            // picks the icon
-  bool desktop_owner;   // else the engine window owns it
+  int buttons;         // resolved: 1..4
+  int level;           // picks the icon
+  bool desktop_owner;  // else the engine window owns it
   void *owner_window;
 };
 using MessageBoxFunction = Answer (*)(const MessageBoxRequest &request);

@@ -8,16 +8,16 @@
 namespace ZTDiagnostics {
 
 struct Settings {
-  bool console = true;        // off: the log is never opened
+  bool console = true;  // off: the log is never opened
   bool file_logging = true;
   bool developer_mode = false;
-  int verbose_level = 2;      // minimum level recorded ("ERROR")
+  int verbose_level = 2;                        // minimum level recorded ("ERROR")
   std::string console_toggle_key = "\xC2\xA7";  // the section sign
-  std::string program_id;     // names the log file
-  bool other_instance_running = false;  // its log file is in use: ours takes the next free name
-  std::string title;          // popup captions
+  std::string program_id;                       // names the log file
+  bool other_instance_running = false;          // its log file is in use: ours takes the next free name
+  std::string title;                            // popup captions
   bool windowed = true;
-  void *window = nullptr;     // the engine window, owner of modal popups
+  void *window = nullptr;  // the engine window, owner of modal popups
   bool (*feature_enabled)(const char *name) = nullptr;
 };
 

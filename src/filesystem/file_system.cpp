@@ -12,8 +12,8 @@
 #include "filesystem/http_system.h"
 #include "filesystem/memory_system.h"
 #include "filesystem/mount_system.h"
-#include "filesystem/platform.h"
 #include "filesystem/native_system.h"
+#include "filesystem/platform.h"
 #include "threading/named_mutex.h"
 
 namespace ZTFileSystem {
@@ -230,7 +230,8 @@ void AddSearchPath(const char *path, bool high_priority) {
     if (list.size() > size_t(kSearchPathWarning))
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System AddSearchPath: search path array contains %i paths.",
                               int(list.size()));
-    for (size_t i = 0; i < list.size(); ++i) ZTLog::Print("Search path priority #%i: '%s'.", int(i + 1), list[i].c_str());
+    for (size_t i = 0; i < list.size(); ++i)
+      ZTLog::Print("Search path priority #%i: '%s'.", int(i + 1), list[i].c_str());
   }
   const std::string manifest = ManifestPathFor(search_path);
   if (manifest.empty() || !FileExists(manifest.c_str())) return;
@@ -493,7 +494,8 @@ std::vector<std::string> FindFiles(const char *directory, const char *wildcards,
     MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
     for (const std::string &search_path : g_search_paths) {
       const SchemeIndex scheme = SchemeIndexOf(search_path.c_str());
-      if (search_path == "res://" || (scheme != SCHEME_RES && scheme != SCHEME_CACHE && scheme != SCHEME_DOCS)) continue;
+      if (search_path == "res://" || (scheme != SCHEME_RES && scheme != SCHEME_CACHE && scheme != SCHEME_DOCS))
+        continue;
       System *system = SystemFor(scheme);
       if (!system) continue;
       const std::string virtual_dir = search_path + relative_dir;

@@ -193,7 +193,8 @@ int Exchange::ReadBody(const std::string &host, const ReplyHead &head) {
     if (got == 0) break;
     if (got == kIdle) {
       if (network_.Milliseconds() - progress < limits_.idle_ms) continue;
-      ZTLog::Log(ZT_LOG_WARNING, "No data from '%s' within %d seconds. Closing connection.", host.c_str(), limits_.idle_ms / 1000);
+      ZTLog::Log(ZT_LOG_WARNING, "No data from '%s' within %d seconds. Closing connection.", host.c_str(),
+                 limits_.idle_ms / 1000);
       return ZT_HTTP_BODY_BROKEN;
     }
     if (got < 0) {
@@ -206,7 +207,8 @@ int Exchange::ReadBody(const std::string &host, const ReplyHead &head) {
   // More than announced stops the read at once: the comparison below fails.
   if (head.content_length < 0 && int64_t(body.size()) > limits_.max_body) return Refuse(host, "body too long");
   if (head.content_length >= 0 && int64_t(body.size()) != head.content_length) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Content-Length in header (%d bytes) doesn't match received bytes (%d bytes).",
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
+                            "Content-Length in header (%d bytes) doesn't match received bytes (%d bytes).",
                             int(head.content_length), int(std::min<size_t>(body.size(), 0x7fffffff)));
     return ZT_HTTP_LENGTH_MISMATCH;
   }

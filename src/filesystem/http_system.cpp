@@ -18,8 +18,8 @@ std::atomic<unsigned> g_download_counter{0};
 std::string CachePathOf(const std::string &url) { return BaseDirectory(SCHEME_CACHE) + "/" + HttpCacheName(url); }
 
 bool ReportNotImplemented(const char *operation) {
-  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", operation, "http",
-                          "HTTP");
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", operation,
+                          "http", "HTTP");
   return false;
 }
 

@@ -82,14 +82,14 @@ bool MemorySystem::Exists(SchemeIndex, const std::string &path) {
 
 bool MemorySystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &,
                              int, std::vector<std::string> &) {
-  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", "FindFiles", "mem",
-                          "MemorySystem");
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.",
+                          "FindFiles", "mem", "MemorySystem");
   return false;
 }
 
 bool MemorySystem::GetFileInfo(SchemeIndex, const std::string &, zt_file_info_t *) {
-  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.", "GetFileInfo", "mem",
-                          "MemorySystem");
+  ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System: %s() is not implemented for files in '%s://' on %s.",
+                          "GetFileInfo", "mem", "MemorySystem");
   return false;
 }
 

@@ -99,7 +99,8 @@ File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mod
   // never reach the disk fails now, where the program sees it, instead of
   // as a log line at the unmount.
   if (!CanSaveBeside(*inner_, index, path)) {
-    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot create files beside '%s'; it is not opened for writing.", path.c_str());
+    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot create files beside '%s'; it is not opened for writing.",
+               path.c_str());
     return nullptr;
   }
   // Append starts from the saved content; write starts empty. Neither

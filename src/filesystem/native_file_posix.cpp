@@ -30,7 +30,10 @@ class PosixFile : public File {
     return total;
   }
   void Seek(int64_t distance, int origin) override {
-    lseek(descriptor_, off_t(distance), origin == SEEK_FROM_START ? SEEK_SET : origin == SEEK_FROM_END ? SEEK_END : SEEK_CUR);
+    lseek(descriptor_, off_t(distance),
+          origin == SEEK_FROM_START ? SEEK_SET
+          : origin == SEEK_FROM_END ? SEEK_END
+                                    : SEEK_CUR);
   }
   uint32_t Write(const void *buffer, uint32_t bytes) override {
     uint32_t total = 0;

@@ -6,9 +6,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include "diagnostics/settings.h"
 #include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
-#include "diagnostics/settings.h"
 #include "threading/unicode_win32.h"
 
 namespace ZTFileSystem::Native {
@@ -54,7 +54,9 @@ class WindowsFile : public File {
     LARGE_INTEGER move;
     move.QuadPart = distance;
     SetFilePointerEx(handle_, move, nullptr,
-                     origin == SEEK_FROM_START ? FILE_BEGIN : origin == SEEK_FROM_END ? FILE_END : FILE_CURRENT);
+                     origin == SEEK_FROM_START ? FILE_BEGIN
+                     : origin == SEEK_FROM_END ? FILE_END
+                                               : FILE_CURRENT);
   }
   uint32_t Write(const void *buffer, uint32_t bytes) override {
     DWORD n = 0;

@@ -28,11 +28,11 @@ inline int64_t SaturatingAdd(int64_t a, int64_t b) {
 
 class File {
  public:
-  virtual ~File() = default;                                     // 0
-  virtual bool Flush() = 0;                                      // 1
-  virtual int64_t Position() = 0;                                // 2
-  virtual uint32_t Read(void *buffer, uint32_t bytes) = 0;       // 3
-  virtual void Seek(int64_t distance, int origin) = 0;           // 4: 0 start, 2 end, else current
+  virtual ~File() = default;                                       // 0
+  virtual bool Flush() = 0;                                        // 1
+  virtual int64_t Position() = 0;                                  // 2
+  virtual uint32_t Read(void *buffer, uint32_t bytes) = 0;         // 3
+  virtual void Seek(int64_t distance, int origin) = 0;             // 4: 0 start, 2 end, else current
   virtual uint32_t Write(const void *buffer, uint32_t bytes) = 0;  // 5
 
   int64_t size = 0;  // when opened
@@ -45,22 +45,22 @@ class File {
 // Operations a system does not support answer false or nothing.
 class System {
  public:
-  virtual ~System() = default;                                                            // 0
-  virtual bool Close(File *file);                                                         // 1
-  virtual bool CreateDir(SchemeIndex index, const std::string &path);                     // 2
-  virtual bool CreateBaseDir(SchemeIndex index);                                          // 3
-  virtual bool DeleteDir(SchemeIndex index, const std::string &path, bool flag);          // 4
-  virtual bool RemoveFile(SchemeIndex index, const std::string &path);                    // 5
-  virtual bool Exists(SchemeIndex index, const std::string &path);                        // 6
+  virtual ~System() = default;                                                    // 0
+  virtual bool Close(File *file);                                                 // 1
+  virtual bool CreateDir(SchemeIndex index, const std::string &path);             // 2
+  virtual bool CreateBaseDir(SchemeIndex index);                                  // 3
+  virtual bool DeleteDir(SchemeIndex index, const std::string &path, bool flag);  // 4
+  virtual bool RemoveFile(SchemeIndex index, const std::string &path);            // 5
+  virtual bool Exists(SchemeIndex index, const std::string &path);                // 6
   virtual bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                          const std::vector<std::string> &wildcards, int flags,
                          std::vector<std::string> &results);                                   // 7
   virtual bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info);  // 8
-  virtual bool IsMounted();                                                               // 9
-  virtual bool Reserved();                                                                // 10
-  virtual bool Mount(int flag);                                                           // 11
-  virtual File *Open(SchemeIndex index, const std::string &path, OpenMode mode);          // 12
-  virtual bool Unmount(int flag);                                                         // 13
+  virtual bool IsMounted();                                                                    // 9
+  virtual bool Reserved();                                                                     // 10
+  virtual bool Mount(int flag);                                                                // 11
+  virtual File *Open(SchemeIndex index, const std::string &path, OpenMode mode);               // 12
+  virtual bool Unmount(int flag);                                                              // 13
 
   // Beyond the table: puts `from` in place of `to` in one step, so a reader
   // sees either the old file or the new one, never a partial one.

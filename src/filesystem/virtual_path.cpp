@@ -16,11 +16,10 @@ struct Scheme {
 
 // Tested in this order; the index is the slot of the scheme's file system.
 const Scheme kSchemes[] = {
-    {"cache://", "cache", SCHEME_CACHE}, {"docs://", "docs", SCHEME_DOCS},
-    {"http://", "http", SCHEME_HTTP},    {"logs://", "logs", SCHEME_LOGS},
-    {"mem://", "mem", SCHEME_MEM},       {"project://", "project", SCHEME_PROJECT},
-    {"res://", "res", SCHEME_RES},       {"save://", "save", SCHEME_SAVE},
-    {"user://", "user", SCHEME_USER},    {"ugc://", "ugc", SCHEME_UGC},
+    {"cache://", "cache", SCHEME_CACHE}, {"docs://", "docs", SCHEME_DOCS}, {"http://", "http", SCHEME_HTTP},
+    {"logs://", "logs", SCHEME_LOGS},    {"mem://", "mem", SCHEME_MEM},    {"project://", "project", SCHEME_PROJECT},
+    {"res://", "res", SCHEME_RES},       {"save://", "save", SCHEME_SAVE}, {"user://", "user", SCHEME_USER},
+    {"ugc://", "ugc", SCHEME_UGC},
 };
 
 std::string g_bases[SCHEME_COUNT];

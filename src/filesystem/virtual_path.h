@@ -24,13 +24,13 @@ enum SchemeIndex {
   SCHEME_INVALID = 12
 };
 
-constexpr size_t kMaxPathLength = 512;   // a valid path is shorter
-constexpr size_t kMaxNativePath = 260;   // reported for http:// conversions
+constexpr size_t kMaxPathLength = 512;  // a valid path is shorter
+constexpr size_t kMaxNativePath = 260;  // reported for http:// conversions
 
 SchemeIndex SchemeIndexOf(const char *path);  // project:// only counts in developer mode
 const char *SchemeName(SchemeIndex index);    // "res", ... ; "" outside 0..9
 const char *SchemePrefix(SchemeIndex index);  // "res://", ...
-const char *RelativePart(const char *path);  // after "://", or the whole path
+const char *RelativePart(const char *path);   // after "://", or the whole path
 
 // Schemes whose files are files on the disk (a bare relative path resolves
 // to one through the search paths); mem:// and http:// are not.
@@ -61,7 +61,7 @@ void SetBaseDirectory(SchemeIndex index, const std::string &base);
 void ResetBaseDirectories();
 
 std::string ConvertPathToNativePath(const char *path, SchemeIndex index);  // index from SchemeIndexOf
-std::string NativeToVirtualPath(const std::string &native);        // "" when outside every base
+std::string NativeToVirtualPath(const std::string &native);                // "" when outside every base
 
 // Where the manifest of a search path lives: res://data/levels/ gives
 // res://manifest-data-levels.xml. Empty for a bare scheme root.

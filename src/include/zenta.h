@@ -68,13 +68,13 @@ enum {
   ZT_EVENT_DISPLAY_REINITIALISED = 11,
   ZT_EVENT_CLOSE_REQUESTED = 13,
   ZT_EVENT_CHECK_DISPLAY_PARAMETERS = 16,
-  ZT_EVENT_FILE_DROPPED = 21,   /* char* path at offset 16, owned by the event */
+  ZT_EVENT_FILE_DROPPED = 21,    /* char* path at offset 16, owned by the event */
   ZT_EVENT_PLATFORM_MESSAGE = 63 /* char* key at 8, char* value at 16, owned by the event */
 };
 
 typedef struct zt_event_t {
   uint32_t type;
-  uint32_t data32;  /* first data word: character byte, input code, flags */
+  uint32_t data32; /* first data word: character byte, input code, flags */
   union {
     uint8_t bytes[64];
     void *pointers[8];
@@ -167,7 +167,7 @@ typedef struct zt_string_list_t {
 
 typedef struct zt_file_info_t {
   int64_t size;
-  uint32_t creation_time;     /* seconds since 1970-01-01 UTC */
+  uint32_t creation_time; /* seconds since 1970-01-01 UTC */
   uint32_t modification_time;
   uint32_t access_time;
   uint32_t reserved;
@@ -186,44 +186,44 @@ typedef struct zt_file_info_t {
  * could not be committed (missing folder), and for appending also when the
  * existing save cannot be read whole. */
 typedef struct zt_file_system_api_t {
-  void (*AddSearchPath)(const char *path, int high_priority);                                  /* 0 */
-  void (*CloseFile)(zt_file_t *file);                                                          /* 1 */
-  int (*CreateDirectory)(const char *path);                                                    /* 2 */
-  int (*DeleteDirectory)(const char *path, int delete_contents);                               /* 3 */
-  int (*DeleteFile)(const char *path);                                                         /* 4 */
-  zt_string_list_t (*FindFileInstances)(const char *relative_path);                            /* 5 */
-  zt_string_list_t (*FindFiles)(const char *directory, const char *wildcards, int flags);      /* 6 */
-  int (*FileExists)(const char *path);                                                         /* 7 */
-  int (*FlushFile)(zt_file_t *file);                                                           /* 8 */
-  int (*GetFileInfo)(const char *path, zt_file_info_t *information);                          /* 9 */
-  int64_t (*GetFilePosition)(zt_file_t *file);                                                 /* 10 */
-  zt_string_list_t (*GetSearchPaths)(void);                                                    /* 11 */
-  int (*IsPathValid)(const char *path);                                                        /* 12 */
-  int (*IsFileSystemMounted)(const char *name);                                                /* 13 */
-  int (*MountFileSystem)(const char *name, int flag);                                          /* 14 */
-  zt_file_t *(*OpenFile)(const char *path, const char *mode);                                  /* 15 */
-  int (*OpenPath)(const char *path);                                                           /* 16 */
-  uint32_t (*ReadFile)(void *buffer, uint32_t bytes, zt_file_t *file);                         /* 17 */
-  void (*RemoveSearchPath)(const char *path);                                                  /* 18 */
-  int (*SearchPathExists)(const char *path);                                                   /* 19 */
-  void (*SeekFile)(zt_file_t *file, int64_t distance, int origin);                             /* 20 */
+  void (*AddSearchPath)(const char *path, int high_priority);                                      /* 0 */
+  void (*CloseFile)(zt_file_t *file);                                                              /* 1 */
+  int (*CreateDirectory)(const char *path);                                                        /* 2 */
+  int (*DeleteDirectory)(const char *path, int delete_contents);                                   /* 3 */
+  int (*DeleteFile)(const char *path);                                                             /* 4 */
+  zt_string_list_t (*FindFileInstances)(const char *relative_path);                                /* 5 */
+  zt_string_list_t (*FindFiles)(const char *directory, const char *wildcards, int flags);          /* 6 */
+  int (*FileExists)(const char *path);                                                             /* 7 */
+  int (*FlushFile)(zt_file_t *file);                                                               /* 8 */
+  int (*GetFileInfo)(const char *path, zt_file_info_t *information);                               /* 9 */
+  int64_t (*GetFilePosition)(zt_file_t *file);                                                     /* 10 */
+  zt_string_list_t (*GetSearchPaths)(void);                                                        /* 11 */
+  int (*IsPathValid)(const char *path);                                                            /* 12 */
+  int (*IsFileSystemMounted)(const char *name);                                                    /* 13 */
+  int (*MountFileSystem)(const char *name, int flag);                                              /* 14 */
+  zt_file_t *(*OpenFile)(const char *path, const char *mode);                                      /* 15 */
+  int (*OpenPath)(const char *path);                                                               /* 16 */
+  uint32_t (*ReadFile)(void *buffer, uint32_t bytes, zt_file_t *file);                             /* 17 */
+  void (*RemoveSearchPath)(const char *path);                                                      /* 18 */
+  int (*SearchPathExists)(const char *path);                                                       /* 19 */
+  void (*SeekFile)(zt_file_t *file, int64_t distance, int origin);                                 /* 20 */
   const char *(*ShowNativeFileSelectDialog)(const char *directory, const char *filter, int flags); /* 21 */
-  void (*UnmountFileSystem)(const char *name, int flag);                                       /* 22 */
-  uint32_t (*WriteFile)(const void *buffer, uint32_t bytes, zt_file_t *file);                  /* 23 */
+  void (*UnmountFileSystem)(const char *name, int flag);                                           /* 22 */
+  uint32_t (*WriteFile)(const void *buffer, uint32_t bytes, zt_file_t *file);                      /* 23 */
 } zt_file_system_api_t;
 
 typedef struct zt_api_t zt_api_t;
 
 /* The program record. */
 typedef struct zt_program_t {
-  uint32_t version;            /* ZT_VERSION the program was built for */
-  char id[32];                 /* program id: instance mutex and log file name */
+  uint32_t version; /* ZT_VERSION the program was built for */
+  char id[32];      /* program id: instance mutex and log file name */
   char title[128];
   char user_dir_name[128];
-  char version_text[16];       /* e.g. "1.0.0" */
+  char version_text[16]; /* e.g. "1.0.0" */
   char developer_name[64];
   uint8_t reserved_372[4];
-  const zt_api_t *api;         /* engine: the root table */
+  const zt_api_t *api; /* engine: the root table */
   /* display parameters block (104 bytes, offsets 384..487) */
   const char *command_line;
   const char *locale;
@@ -254,16 +254,16 @@ typedef struct zt_program_t {
    answer in place of an HTTP status. */
 enum { ZT_HTTP_POST = 1, ZT_HTTP_GET = 2, ZT_HTTP_HEAD = 3, ZT_HTTP_PUT = 4, ZT_HTTP_DELETE = 5 };
 enum {
-  ZT_HTTP_BAD_URL = -1,          /* missing, not "http://", control characters, too long, bad port */
+  ZT_HTTP_BAD_URL = -1, /* missing, not "http://", control characters, too long, bad port */
   ZT_HTTP_NO_SOCKET = -2,
-  ZT_HTTP_CANCELLED = -4,        /* the cancel flag or the engine's shutdown */
+  ZT_HTTP_CANCELLED = -4, /* the cancel flag or the engine's shutdown */
   ZT_HTTP_HOST_NOT_FOUND = -5,
-  ZT_HTTP_CONNECT_FAILED = -6,   /* also: no connection within 30 s */
+  ZT_HTTP_CONNECT_FAILED = -6, /* also: no connection within 30 s */
   ZT_HTTP_UNKNOWN_KIND = -7,
-  ZT_HTTP_LENGTH_MISMATCH = -8,  /* body length differs from Content-Length */
-  ZT_HTTP_HEADER_BROKEN = -9,    /* closed, reset or silent for 30 s before the header ended */
-  ZT_HTTP_REPLY_REFUSED = -10,   /* malformed or oversized reply, too many redirects */
-  ZT_HTTP_BODY_BROKEN = -11      /* reset or silent for 30 s in the body */
+  ZT_HTTP_LENGTH_MISMATCH = -8, /* body length differs from Content-Length */
+  ZT_HTTP_HEADER_BROKEN = -9,   /* closed, reset or silent for 30 s before the header ended */
+  ZT_HTTP_REPLY_REFUSED = -10,  /* malformed or oversized reply, too many redirects */
+  ZT_HTTP_BODY_BROKEN = -11     /* reset or silent for 30 s in the body */
 };
 
 /* A block of bytes owned by the engine; free it with FreeBuffer. */
@@ -305,62 +305,62 @@ typedef struct zt_platform_info_t {
  * its own services through the same table. Sub-tables whose services are not
  * part of this build yet are present and report so in the log. */
 struct zt_api_t {
-  void (*RegisterAutocompletion)(const char *word, const char *description);          /* 0 */
-  zt_buffer_t *(*CreateBuffer)(uint32_t size);                                          /* 1 */
-  void *(*Allocate)(size_t size);                                                       /* 2 */
-  const char *(*CallPlatform)(const char *name, const char *argument, ...);             /* 3 */
-  zt_buffer_t *(*CompressBuffer)(const void *data, uint32_t length);                    /* 4 */
-  void (*FreeBuffer)(zt_buffer_t *buffer);                                              /* 5 */
-  void (*FreeStringList)(char **list);                                                  /* 6 */
-  void (*Free)(void *pointer);                                                          /* 7 */
-  zt_date_time_t (*GetLocalDateTime)(void);                                             /* 8 */
-  const char *(*GetSystemInfoText)(void);                                               /* 9 */
-  zt_date_time_t (*TimestampToDateTime)(int64_t seconds);                               /* 10 */
-  float (*GetAnalogValue)(int index);                                                   /* 11 */
-  int (*GetKeyState)(int index);                                                        /* 12 */
-  zt_point_t (*GetMousePosition)(int flag);                                             /* 13 */
-  const zt_platform_info_t *(*GetPlatformInfo)(void);                                   /* 14 */
-  const char *(*GetVariantParameter)(const char *name);                                 /* 15 */
-  uint64_t (*GetRandom64)(void);                                                        /* 16 */
-  void (*reserved_17)(void);                                                            /* 17 */
-  int (*GetMilliseconds)(void);                                                         /* 18 */
-  int64_t (*GetNanoseconds)(void);                                                      /* 19 */
-  int64_t (*GetTimestamp)(void);                                                        /* 20 */
-  int (*IsCompressedBuffer)(const void *data, uint32_t length);                         /* 21 */
-  int (*IsDeveloperMode)(void);                                                         /* 22 */
-  int (*IsShutdownSignalled)(void);                                                     /* 23 */
-  int (*ShowErrorPopup)(int level, const char *format, ...);                            /* 24 */
-  int (*Log)(int level, const char *format, ...);                                       /* 25 */
-  int (*Print)(const char *format, ...);                                                /* 26 */
-  int (*IsFeatureEnabled)(const char *name);                                            /* 27 */
-  int (*ReinitializeWithParameters)(const void *display_parameters);                    /* 28 */
-  void (*PostEvent)(const zt_event_t *event);                                           /* 29 */
+  void (*RegisterAutocompletion)(const char *word, const char *description); /* 0 */
+  zt_buffer_t *(*CreateBuffer)(uint32_t size);                               /* 1 */
+  void *(*Allocate)(size_t size);                                            /* 2 */
+  const char *(*CallPlatform)(const char *name, const char *argument, ...);  /* 3 */
+  zt_buffer_t *(*CompressBuffer)(const void *data, uint32_t length);         /* 4 */
+  void (*FreeBuffer)(zt_buffer_t *buffer);                                   /* 5 */
+  void (*FreeStringList)(char **list);                                       /* 6 */
+  void (*Free)(void *pointer);                                               /* 7 */
+  zt_date_time_t (*GetLocalDateTime)(void);                                  /* 8 */
+  const char *(*GetSystemInfoText)(void);                                    /* 9 */
+  zt_date_time_t (*TimestampToDateTime)(int64_t seconds);                    /* 10 */
+  float (*GetAnalogValue)(int index);                                        /* 11 */
+  int (*GetKeyState)(int index);                                             /* 12 */
+  zt_point_t (*GetMousePosition)(int flag);                                  /* 13 */
+  const zt_platform_info_t *(*GetPlatformInfo)(void);                        /* 14 */
+  const char *(*GetVariantParameter)(const char *name);                      /* 15 */
+  uint64_t (*GetRandom64)(void);                                             /* 16 */
+  void (*reserved_17)(void);                                                 /* 17 */
+  int (*GetMilliseconds)(void);                                              /* 18 */
+  int64_t (*GetNanoseconds)(void);                                           /* 19 */
+  int64_t (*GetTimestamp)(void);                                             /* 20 */
+  int (*IsCompressedBuffer)(const void *data, uint32_t length);              /* 21 */
+  int (*IsDeveloperMode)(void);                                              /* 22 */
+  int (*IsShutdownSignalled)(void);                                          /* 23 */
+  int (*ShowErrorPopup)(int level, const char *format, ...);                 /* 24 */
+  int (*Log)(int level, const char *format, ...);                            /* 25 */
+  int (*Print)(const char *format, ...);                                     /* 26 */
+  int (*IsFeatureEnabled)(const char *name);                                 /* 27 */
+  int (*ReinitializeWithParameters)(const void *display_parameters);         /* 28 */
+  void (*PostEvent)(const zt_event_t *event);                                /* 29 */
   int (*HttpRequest)(int kind, const char *url, const char *content_type, const void *body, uint32_t body_length,
-                     zt_buffer_t **response, volatile int *cancel_flag);                /* 30 */
-  int (*HttpRequestRaw)(int kind, const char *url, const char *header_text, uint32_t header_length,
-                        const void *body, uint32_t body_length, zt_buffer_t **response_header,
-                        zt_buffer_t **response_body, volatile int *cancel_flag);        /* 31 */
-  void (*SetCursor)(const char *name);                                                  /* 32 */
-  void (*SetAnalogValue)(int index, float value);                                       /* 33 */
-  void (*SetKeyState)(int index, int state);                                            /* 34 */
-  void (*SetMousePosition)(int flag, float x, float y);                                 /* 35 */
-  void (*InitEvent)(zt_event_t *event, uint32_t type);                                  /* 36 */
-  void (*SignalShutdown)(void);                                                         /* 37 */
-  zt_buffer_t *(*DecompressBuffer)(const void *data, uint32_t length);                  /* 38 */
-  void (*Vibrate)(int a, int b);                                                        /* 39 */
+                     zt_buffer_t **response, volatile int *cancel_flag); /* 30 */
+  int (*HttpRequestRaw)(int kind, const char *url, const char *header_text, uint32_t header_length, const void *body,
+                        uint32_t body_length, zt_buffer_t **response_header, zt_buffer_t **response_body,
+                        volatile int *cancel_flag);                    /* 31 */
+  void (*SetCursor)(const char *name);                                 /* 32 */
+  void (*SetAnalogValue)(int index, float value);                      /* 33 */
+  void (*SetKeyState)(int index, int state);                           /* 34 */
+  void (*SetMousePosition)(int flag, float x, float y);                /* 35 */
+  void (*InitEvent)(zt_event_t *event, uint32_t type);                 /* 36 */
+  void (*SignalShutdown)(void);                                        /* 37 */
+  zt_buffer_t *(*DecompressBuffer)(const void *data, uint32_t length); /* 38 */
+  void (*Vibrate)(int a, int b);                                       /* 39 */
 
-  const void *achievements;                  /* 40 */
-  const void *audio;                         /* 41 */
-  const void *cloud;                         /* 42 */
-  const zt_file_system_api_t *file_system;   /* 43 */
-  const void *graphics;                      /* 44 */
-  const void *reserved_45;                   /* 45 */
-  const void *leaderboards;                  /* 46 */
-  const void *notifications;                 /* 47 */
-  const void *social;                        /* 48 */
-  const void *statistics;                    /* 49 */
-  const zt_threading_api_t *threading;       /* 50 */
-  const void *ugc;                           /* 51 */
+  const void *achievements;                /* 40 */
+  const void *audio;                       /* 41 */
+  const void *cloud;                       /* 42 */
+  const zt_file_system_api_t *file_system; /* 43 */
+  const void *graphics;                    /* 44 */
+  const void *reserved_45;                 /* 45 */
+  const void *leaderboards;                /* 46 */
+  const void *notifications;               /* 47 */
+  const void *social;                      /* 48 */
+  const void *statistics;                  /* 49 */
+  const zt_threading_api_t *threading;     /* 50 */
+  const void *ugc;                         /* 51 */
 };
 
 /* What a program library exports (either one). */

@@ -14,9 +14,9 @@ struct EngineConfig {
   std::string variant_features;  // the selected variant's
   std::string command_features;  // --features
 
-  std::string launch_uri;      // --launch-uri
-  int frame_count_limit = 0;   // --frames N: signal shutdown after N frames (headless runs)
-  zt_program_t record{};       // the engine's own program record, from prog.xml
+  std::string launch_uri;        // --launch-uri
+  int frame_count_limit = 0;     // --frames N: signal shutdown after N frames (headless runs)
+  zt_program_t record{};         // the engine's own program record, from prog.xml
   std::string developer_folder;  // user data folder names derived from the record
   std::string program_folder;
 

@@ -58,11 +58,10 @@ int DeliverToProgram(zt_event_t *event) {
 }
 
 void CheckStackDepths(const int before[4]) {
-  static const char *const messages[4] = {
-      "zt_program_t::Draw() has made too many world transform pushes.",
-      "zt_program_t::Draw() has made too many view transform pushes.",
-      "zt_program_t::Draw() has made too many projection transform pushes.",
-      "zt_program_t::Draw() has made too many render target pushes."};
+  static const char *const messages[4] = {"zt_program_t::Draw() has made too many world transform pushes.",
+                                          "zt_program_t::Draw() has made too many view transform pushes.",
+                                          "zt_program_t::Draw() has made too many projection transform pushes.",
+                                          "zt_program_t::Draw() has made too many render target pushes."};
   int after[4];
   ZTServices::StackDepths(after);
   for (int i = 0; i < 4; ++i)
@@ -252,9 +251,9 @@ bool PreInitialize() {
   // The instance check comes after the log opens: a running instance's log
   // must not be truncated by the one about to be turned away.
   settings.other_instance_running = config.record.id[0] && ZTPlatform::InstanceMutexExists(config.record.id);
-  ZTFileSystem::Http::SetIdentity(std::string(config.record.id, strnlen(config.record.id, sizeof config.record.id)),
-                                  std::string(config.record.version_text, strnlen(config.record.version_text,
-                                                                                  sizeof config.record.version_text)));
+  ZTFileSystem::Http::SetIdentity(
+      std::string(config.record.id, strnlen(config.record.id, sizeof config.record.id)),
+      std::string(config.record.version_text, strnlen(config.record.version_text, sizeof config.record.version_text)));
   ZTFileSystem::Http::SetShutdownCheck(IsShutdownSignalled);
   settings.title = config.record.title;
   if (config.fps_limit > 0) state.timing.frame_period = FramePeriodForLimit(config.fps_limit);

@@ -81,10 +81,10 @@ const char *ProgramInfoCall(const char *argument) {
 
 const char *LanguageFromCommandLine(const char *command_line) {
   static const char *const words[][2] = {
-      {"Arabic", "ar"},    {"Bengali", "bn"}, {"Chinese", "zh-CN"}, {"Czech", "cs"},     {"English", "en"},
-      {"French", "fr"},    {"German", "de"},  {"Hindi", "hi"},      {"Italian", "it"},   {"Japanese", "ja"},
-      {"Korean", "ko"},    {"Mandarin", "zh-TW"}, {"Polish", "pl"}, {"Portuguese", "pt"}, {"Punjabi", "pa"},
-      {"Russian", "ru"},   {"Spanish", "es"}, {"Urdu", "ur"}};
+      {"Arabic", "ar"},  {"Bengali", "bn"},     {"Chinese", "zh-CN"}, {"Czech", "cs"},      {"English", "en"},
+      {"French", "fr"},  {"German", "de"},      {"Hindi", "hi"},      {"Italian", "it"},    {"Japanese", "ja"},
+      {"Korean", "ko"},  {"Mandarin", "zh-TW"}, {"Polish", "pl"},     {"Portuguese", "pt"}, {"Punjabi", "pa"},
+      {"Russian", "ru"}, {"Spanish", "es"},     {"Urdu", "ur"}};
   if (command_line)
     for (auto &word : words)
       if (strstr(command_line, word[0])) return word[1];

@@ -26,9 +26,7 @@ void UnloadDebugHelp() {
   g_dbghelp = nullptr;
 }
 
-bool OpenRandomProvider() {
-  return BCryptOpenAlgorithmProvider(&g_random, BCRYPT_RNG_ALGORITHM, nullptr, 0) == 0;
-}
+bool OpenRandomProvider() { return BCryptOpenAlgorithmProvider(&g_random, BCRYPT_RNG_ALGORITHM, nullptr, 0) == 0; }
 void CloseRandomProvider() {
   if (g_random) BCryptCloseAlgorithmProvider(g_random, 0);
   g_random = nullptr;

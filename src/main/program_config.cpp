@@ -146,8 +146,9 @@ void ReadDeveloper(EngineConfig &c, const DMNode *developer) {
     if (!c.pak_folder.empty() && c.pak_folder.back() != '/') c.pak_folder += "/";
   }
   if (Get(developer, "input_implementation"))
-    ConfigPopup(1, "In developer.xml parameter input_implementation is not in use: use input_implementations instead "
-                   "(note the s).");
+    ConfigPopup(1,
+                "In developer.xml parameter input_implementation is not in use: use input_implementations instead "
+                "(note the s).");
 }
 
 std::vector<std::string> LibraryNames(const char *list) {
@@ -205,8 +206,9 @@ void ReadVariant(EngineConfig &c, const DMNode *developer) {
   CopyField(r.version_text, sizeof r.version_text, Get(g_variant, "version"));
   c.input_implementations = LibraryNames(Get(g_variant, "input_implementations"));
   if (Get(g_variant, "input_implementation"))
-    ConfigPopup(1, "In prog.xml parameter input_implementation is not in use: use input_implementations instead (note "
-                   "the s).");
+    ConfigPopup(1,
+                "In prog.xml parameter input_implementation is not in use: use input_implementations instead (note "
+                "the s).");
   if (!c.force_resolution) ParseSize(Get(g_variant, "reference_resolution"), r.width, r.height);
   if (const char *v = Get(g_variant, "locale")) c.locale = v;
   if (!c.force_resolution) {
@@ -262,7 +264,8 @@ bool ReadProgramConfiguration() {
   const DMNode *developer = DataManager::FindNode(parameters, "DEVELOPER");
   if (ZTFileSystem::FileExists("res://developer.xml")) {
     if (DMDatabase *dev = DataManager::GetDatabase("res://developer.xml"))
-      if (DMNode *node = DataManager::FindNode(DataManager::FindArray(dev, "PARAMETERS"), "DEVELOPER")) developer = node;
+      if (DMNode *node = DataManager::FindNode(DataManager::FindArray(dev, "PARAMETERS"), "DEVELOPER"))
+        developer = node;
   }
   ReadDeveloper(c, developer);
   CheckRestrictedFeatures(c.app_features, true);

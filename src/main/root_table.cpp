@@ -13,14 +13,14 @@
 #include "main/config.h"
 #include "main/engine.h"
 #include "main/event_queue.h"
-#include "main/platform.h"
 #include "main/placeholder_tables.h"
+#include "main/platform.h"
 #include "main/platform_calls.h"
 #include "main/program_config.h"
 #include "main/services.h"
-#include "threading/clock.h"
 #include "platform/input_state.h"
 #include "platform/window.h"
+#include "threading/clock.h"
 #include "threading/threading_api.h"
 
 namespace ZTCore {

@@ -80,9 +80,7 @@ Status InitializeFileSystems() {
   ZTCore::ConnectDataToFileSystem();
   return bases ? Status::Ok : Status::Failed;
 }
-Status ReadProgramConfiguration() {
-  return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed;
-}
+Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
 void CreateRendererObject() { NotYet("Renderer implementation"); }
 void AddPackages() {
   ZTCore::AddConfiguredPackages();

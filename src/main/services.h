@@ -12,7 +12,7 @@ enum class Status { Ok, Failed, NotAvailable };
 
 // Services asked before the log was open are reported once it is.
 void SayEarlyNotices();
-void ResetNotices();  // a new run in the same process (tests)
+void ResetNotices();               // a new run in the same process (tests)
 void NotYet(const char *service);  // logs "<service>: not available yet." once
 
 // Pre-initialisation and initialisation.
@@ -30,8 +30,8 @@ void InitializeInput();
 void InitializeSound();
 
 // The frame.
-bool PresentWaitsForVsync();  // false until a renderer presents frames
-bool RendererUsable();  // no renderer built yet counts as usable so the program still runs
+bool PresentWaitsForVsync();           // false until a renderer presents frames
+bool RendererUsable();                 // no renderer built yet counts as usable so the program still runs
 void FrameBeginServices(float delta);  // input, sound, modules, orientation, renderer frame
 void StackDepths(int depths[4]);       // world, view, projection, render target
 void FrameEndServices();               // console, letterbox, batch flush, uploads, present

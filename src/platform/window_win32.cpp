@@ -375,8 +375,8 @@ bool CreateEngineWindow(const WindowRequest &request, const char *title, bool ac
   SetFocus(window);
   if (g_fullscreen) GetWindowRect(window, &g_fullscreen_rect);
   ZTDiagnostics::GetSettings().window = window;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "", request.size.width,
-             request.size.height, desktop.width, desktop.height);
+  ZTLog::Log(ZT_LOG_SYSTEM, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "",
+             request.size.width, request.size.height, desktop.width, desktop.height);
   if (accept_drops) DragAcceptFiles(window, TRUE);
   return true;
 }

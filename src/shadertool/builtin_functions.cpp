@@ -27,9 +27,9 @@ struct Tables {
 Tables Build() {
   Tables t;
   using BF = BuiltinFunction;
-  for (BF id : {BF::k_abs, BF::k_acos, BF::k_asin, BF::k_atan, BF::k_ceil, BF::k_cos, BF::k_degrees, BF::k_exp,
-                BF::k_exp2, BF::k_floor, BF::k_frac, BF::k_log, BF::k_log2, BF::k_normalize, BF::k_radians,
-                BF::k_rsqrt, BF::k_saturate, BF::k_sign, BF::k_sin, BF::k_sqrt, BF::k_tan}) {
+  for (BF id : {BF::k_abs,     BF::k_acos,  BF::k_asin,     BF::k_atan, BF::k_ceil, BF::k_cos,  BF::k_degrees,
+                BF::k_exp,     BF::k_exp2,  BF::k_floor,    BF::k_frac, BF::k_log,  BF::k_log2, BF::k_normalize,
+                BF::k_radians, BF::k_rsqrt, BF::k_saturate, BF::k_sign, BF::k_sin,  BF::k_sqrt, BF::k_tan}) {
     auto &e = t.Add(id);
     for (int n = 1; n <= 4; ++n) e.overloads.push_back({F(n), {F(n)}});
   }
@@ -84,7 +84,8 @@ Tables Build() {
   }
   {
     auto &e = t.Add(BF::k_sampleTextureGrad);
-    e.overloads = {{F(4), {T2(), F(2), F(2), F(2)}}, {F(4), {T3(), F(3), F(3), F(3)}}, {F(4), {TC(), F(3), F(3), F(3)}}};
+    e.overloads = {
+        {F(4), {T2(), F(2), F(2), F(2)}}, {F(4), {T3(), F(3), F(3), F(3)}}, {F(4), {TC(), F(3), F(3), F(3)}}};
   }
   {
     auto &e = t.Add(BF::k_sampleTextureLodOffset);
@@ -136,10 +137,13 @@ std::vector<const BuiltinFunctionEntry *> BuiltinFunctionsFor(ShaderType shader_
   const bool ray = IsRayTracingType(shader_type);
   for (const auto &entry : AllTables().entries) {
     const BuiltinFunction id = entry.id;
-    const bool texture = id >= BuiltinFunction::k_sampleTexture && id <= BuiltinFunction::k_sampleTextureCompareLodZeroOffset;
+    const bool texture =
+        id >= BuiltinFunction::k_sampleTexture && id <= BuiltinFunction::k_sampleTextureCompareLodZeroOffset;
     if (texture && shader_type == kVertexShader) continue;
     if (id == BuiltinFunction::k_objectSpaceToWorld && shader_type != kRayClosestHitShader) continue;
-    if ((id == BuiltinFunction::k_loadIndices || id == BuiltinFunction::k_storeImage || id == BuiltinFunction::k_trace) && !ray)
+    if ((id == BuiltinFunction::k_loadIndices || id == BuiltinFunction::k_storeImage ||
+         id == BuiltinFunction::k_trace) &&
+        !ray)
       continue;
     result.push_back(&entry);
   }

@@ -18,8 +18,8 @@ class TranslationLog;
 
 struct FrontEndOptions {
   std::vector<std::string> extra_definitions;  // "NAME=VALUE"
-  bool list_definitions = false;                // write the definitions instead of checking
-  SourceReader *reader = nullptr;               // null: plain files
+  bool list_definitions = false;               // write the definitions instead of checking
+  SourceReader *reader = nullptr;              // null: plain files
 };
 
 class ShaderFrontEnd {

@@ -60,7 +60,8 @@ std::vector<OperatorEntry> Build() {
   for (const Type &t : Numeric())
     if (t.base != BaseType::kUint) add(Operator::kMinus, t, Void(), t);
   for (int i = 1; i <= 4; ++i) add(Operator::kPlus, BasicTypeAt(i), Void(), BasicTypeAt(i));
-  for (Operator op : {Operator::kPreIncrement, Operator::kPreDecrement, Operator::kPostIncrement, Operator::kPostDecrement})
+  for (Operator op :
+       {Operator::kPreIncrement, Operator::kPreDecrement, Operator::kPostIncrement, Operator::kPostDecrement})
     for (const Type &t : Numeric()) add(op, t, Void(), t);
 
   // Arithmetic: same type, or a vector or matrix with a scalar of its kind.
@@ -74,7 +75,8 @@ std::vector<OperatorEntry> Build() {
   for (int n = 2; n <= 4; ++n)
     add(Operator::kMultiply, RowOf(Type::Basic(BaseType::kFloat, n, true)), Type::Basic(BaseType::kFloat, n, true),
         Type::Basic(BaseType::kFloat, n));
-  for (Operator op : {Operator::kAddAssign, Operator::kSubtractAssign, Operator::kDivideAssign, Operator::kMultiplyAssign}) {
+  for (Operator op :
+       {Operator::kAddAssign, Operator::kSubtractAssign, Operator::kDivideAssign, Operator::kMultiplyAssign}) {
     for (const Type &t : Numeric()) add(op, t, t, t);
     for (const Type &t : NonScalars()) add(op, t, Scalar(t), t);
   }

@@ -8,10 +8,9 @@ namespace ShaderTool {
 namespace {
 
 // Token kinds of the tokenizer to those of the generated parser.
-const int kParserTokens[] = {
-    ZTSLEOF,
+const int kParserTokens[] = {ZTSLEOF,
 #define ZT_PARSER_TOKEN(name) name,
-    ZTSL_TOKEN_KINDS(ZT_PARSER_TOKEN)
+                             ZTSL_TOKEN_KINDS(ZT_PARSER_TOKEN)
 #undef ZT_PARSER_TOKEN
 };
 
@@ -37,8 +36,12 @@ int ParseContext::Lex(ZtslSemantic &value) {
   value.declared.column = token.column;
   value.declared.file = token.file;
   switch (token.kind) {
-    case TokenKind::ZTSL_IDENTIFIER: case TokenKind::ZTSL_USER_TYPE: case TokenKind::ZTSL_INT_CONSTANT:
-    case TokenKind::ZTSL_UINT_CONSTANT: case TokenKind::ZTSL_FLOAT_CONSTANT: case TokenKind::ZTSL_BOOL_CONSTANT:
+    case TokenKind::ZTSL_IDENTIFIER:
+    case TokenKind::ZTSL_USER_TYPE:
+    case TokenKind::ZTSL_INT_CONSTANT:
+    case TokenKind::ZTSL_UINT_CONSTANT:
+    case TokenKind::ZTSL_FLOAT_CONSTANT:
+    case TokenKind::ZTSL_BOOL_CONSTANT:
       strings.push_back(token.text);
       value.text = strings.back().c_str();
       break;

@@ -12,7 +12,9 @@ namespace ShaderTool {
 
 namespace {
 
-bool IsNameChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 // Whether the line starting at `line_start` is a line marker ("@f" after
 // optional blanks), whose file name must not be substituted.
@@ -135,7 +137,8 @@ bool ShaderPreprocessor::AddExtraDefinition(const std::string &pair, Translation
       parsed.kind = PPKind::kFloat;
       parsed.number = token.float_value;
       break;
-    case TokenKind::ZTSL_INT_CONSTANT: case TokenKind::ZTSL_UINT_CONSTANT: parsed = Integer(int32_t(token.int_value)); break;
+    case TokenKind::ZTSL_INT_CONSTANT:
+    case TokenKind::ZTSL_UINT_CONSTANT: parsed = Integer(int32_t(token.int_value)); break;
     case TokenKind::kString:
       if (value.size() < 2 || value.back() != '"') return refuse();
       parsed = Text(token.text, true);
@@ -191,9 +194,14 @@ bool ShaderPreprocessor::Preprocess(const ShaderDescription &description, uint32
     AddDefinition(definition.name, value, false);
   }
   if (source.type == kRayClosestHitShader || source.type == kRayGenerationShader) {
-    const char *flags[] = {"RAY_FLAGS_OPAQUE", "RAY_FLAGS_NO_OPAQUE", "RAY_FLAGS_TERMINATE_ON_FIRST_HIT",
-                           "RAY_FLAGS_SKIP_CLOSEST_HIT_SHADER", "RAY_FLAGS_CULL_BACK_FACING_TRIANGLES",
-                           "RAY_FLAGS_CULL_FRONT_FACING_TRIANGLES", "RAY_FLAGS_CULL_OPAQUE", "RAY_FLAGS_CULL_NO_OPAQUE"};
+    const char *flags[] = {"RAY_FLAGS_OPAQUE",
+                           "RAY_FLAGS_NO_OPAQUE",
+                           "RAY_FLAGS_TERMINATE_ON_FIRST_HIT",
+                           "RAY_FLAGS_SKIP_CLOSEST_HIT_SHADER",
+                           "RAY_FLAGS_CULL_BACK_FACING_TRIANGLES",
+                           "RAY_FLAGS_CULL_FRONT_FACING_TRIANGLES",
+                           "RAY_FLAGS_CULL_OPAQUE",
+                           "RAY_FLAGS_CULL_NO_OPAQUE"};
     AddDefinition("RAY_FLAGS_NONE", Integer(0), false);
     for (int i = 0; i < 8; ++i) AddDefinition(flags[i], Integer(1 << i), false);
   }
@@ -298,8 +306,12 @@ int ShaderPreprocessor::Lex(PPSemantic &value) {
   switch (token_.kind) {
     case TokenKind::kEnd: return 0;
     case TokenKind::PP_HASH: return PP_HASH;
-    case TokenKind::PP_DEFINE: case TokenKind::PP_ELIF: case TokenKind::PP_ELSE: case TokenKind::PP_ENDIF:
-    case TokenKind::PP_IF: case TokenKind::PP_INCLUDE:
+    case TokenKind::PP_DEFINE:
+    case TokenKind::PP_ELIF:
+    case TokenKind::PP_ELSE:
+    case TokenKind::PP_ENDIF:
+    case TokenKind::PP_IF:
+    case TokenKind::PP_INCLUDE:
       // The directive before this one has been acted on by now, so the
       // if-stack tells whether this directive's expression matters.
       directive_ = token_.kind;
@@ -316,16 +328,15 @@ int ShaderPreprocessor::Lex(PPSemantic &value) {
         default: return PP_INCLUDE;
       }
     case TokenKind::PP_DEFINED_OP: return PP_DEFINED_OP;
-    case TokenKind::PP_NON_PREPROCESSOR_LINE:
-      value.text = Pool(token_.text);
-      return PP_NON_PREPROCESSOR_LINE;
+    case TokenKind::PP_NON_PREPROCESSOR_LINE: value.text = Pool(token_.text); return PP_NON_PREPROCESSOR_LINE;
     case TokenKind::kString:
       value.kind = PPKind::kText;
       value.text = Pool(token_.text);
       value.quoted = true;
       value.string_literal = true;
       return PP_STRING_LITERAL;
-    case TokenKind::ZTSL_INT_CONSTANT: case TokenKind::ZTSL_UINT_CONSTANT:
+    case TokenKind::ZTSL_INT_CONSTANT:
+    case TokenKind::ZTSL_UINT_CONSTANT:
       value.kind = PPKind::kInteger;
       value.integer = int32_t(token_.int_value);
       return PP_INT_CONSTANT;
@@ -333,9 +344,7 @@ int ShaderPreprocessor::Lex(PPSemantic &value) {
       value.kind = PPKind::kFloat;
       value.number = token_.float_value;
       return PP_FLOAT_CONSTANT;
-    case TokenKind::ZTSL_IDENTIFIER:
-      value.text = Pool(token_.text);
-      return PP_IDENTIFIER;
+    case TokenKind::ZTSL_IDENTIFIER: value.text = Pool(token_.text); return PP_IDENTIFIER;
     case TokenKind::ZTSL_GREATER_THAN_EQUAL_OP: return PP_GREATER_THAN_EQUAL_OP;
     case TokenKind::ZTSL_LESS_THAN_EQUAL_OP: return PP_LESS_THAN_EQUAL_OP;
     case TokenKind::ZTSL_EQUAL_OP: return PP_EQUAL_OP;
@@ -443,10 +452,20 @@ PPSemantic ShaderPreprocessor::Binary(const char *op, const PPSemantic &left, co
     bool value;
     if (integers) {
       const int32_t a = left.integer, b = right.integer;
-      value = o == "<" ? a < b : o == ">" ? a > b : o == "<=" ? a <= b : o == ">=" ? a >= b : o == "==" ? a == b : a != b;
+      value = o == "<"    ? a < b
+              : o == ">"  ? a > b
+              : o == "<=" ? a <= b
+              : o == ">=" ? a >= b
+              : o == "==" ? a == b
+                          : a != b;
     } else {
       const float a = AsFloat(left), b = AsFloat(right);
-      value = o == "<" ? a < b : o == ">" ? a > b : o == "<=" ? a <= b : o == ">=" ? a >= b : o == "==" ? a == b : a != b;
+      value = o == "<"    ? a < b
+              : o == ">"  ? a > b
+              : o == "<=" ? a <= b
+              : o == ">=" ? a >= b
+              : o == "==" ? a == b
+                          : a != b;
     }
     result.kind = PPKind::kInteger;
     result.integer = value ? 1 : 0;
@@ -499,7 +518,8 @@ PPSemantic ShaderPreprocessor::Call(const PPSemantic &call) {
     return result;
   }
   bool known;
-  const bool found = HasArrayNode(*description_, pool_[size_t(arguments[0].text)], pool_[size_t(arguments[1].text)], known);
+  const bool found =
+      HasArrayNode(*description_, pool_[size_t(arguments[0].text)], pool_[size_t(arguments[1].text)], known);
   if (!known) {
     EvaluationError(call, "invalid array name.");
     return result;
@@ -558,8 +578,10 @@ void ShaderPreprocessor::Elif(const PPSemantic &hash, const PPSemantic &value) {
   }
   if (states_[depth_ - 1] != 1) return;
   int &state = states_[depth_];
-  if (state == 1) state = 2;
-  else if (state == 0 && Truth(value)) state = 1;
+  if (state == 1)
+    state = 2;
+  else if (state == 0 && Truth(value))
+    state = 1;
 }
 
 void ShaderPreprocessor::Else(const PPSemantic &hash) {

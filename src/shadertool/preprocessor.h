@@ -24,10 +24,10 @@ struct PPSemantic {
   PPKind kind;
   int32_t integer;
   float number;
-  int text;            // pool index, -1 for none
-  bool quoted;         // text from a string literal
-  bool string_literal; // the token itself was a string literal
-  int argument_count;  // function calls
+  int text;             // pool index, -1 for none
+  bool quoted;          // text from a string literal
+  bool string_literal;  // the token itself was a string literal
+  int argument_count;   // function calls
 };
 
 struct PPValue {

@@ -21,8 +21,8 @@ void PreprocessorTokenizer::Reset() {
 
 const Tokenizer::KeywordTable &PreprocessorTokenizer::Keywords() const {
   static const KeywordTable table = {
-      {"define", TokenKind::PP_DEFINE}, {"elif", TokenKind::PP_ELIF},       {"else", TokenKind::PP_ELSE},
-      {"endif", TokenKind::PP_ENDIF},   {"if", TokenKind::PP_IF},           {"include", TokenKind::PP_INCLUDE},
+      {"define", TokenKind::PP_DEFINE},      {"elif", TokenKind::PP_ELIF}, {"else", TokenKind::PP_ELSE},
+      {"endif", TokenKind::PP_ENDIF},        {"if", TokenKind::PP_IF},     {"include", TokenKind::PP_INCLUDE},
       {"defined", TokenKind::PP_DEFINED_OP},
   };
   return table;
@@ -107,14 +107,22 @@ void PreprocessorTokenizer::Next(Token &token) {
       TokenKind kind;
     };
     static constexpr Operator kOperators[] = {
-        {">=", TokenKind::ZTSL_GREATER_THAN_EQUAL_OP}, {"<=", TokenKind::ZTSL_LESS_THAN_EQUAL_OP},
-        {"==", TokenKind::ZTSL_EQUAL_OP},             {"!=", TokenKind::ZTSL_NOT_EQUAL_OP},
-        {"&&", TokenKind::ZTSL_LOGICAL_AND_OP},       {"||", TokenKind::ZTSL_LOGICAL_OR_OP},
-        {"*", TokenKind::ZTSL_ASTERISK},              {",", TokenKind::ZTSL_COMMA},
-        {"-", TokenKind::ZTSL_DASH},                  {"!", TokenKind::ZTSL_EXCLAMATION},
-        {"#", TokenKind::PP_HASH},                    {"+", TokenKind::ZTSL_PLUS},
-        {"/", TokenKind::ZTSL_SLASH},                 {"<", TokenKind::ZTSL_LEFT_CHEVRON},
-        {">", TokenKind::ZTSL_RIGHT_CHEVRON},         {"(", TokenKind::ZTSL_LEFT_PARENTHESIS},
+        {">=", TokenKind::ZTSL_GREATER_THAN_EQUAL_OP},
+        {"<=", TokenKind::ZTSL_LESS_THAN_EQUAL_OP},
+        {"==", TokenKind::ZTSL_EQUAL_OP},
+        {"!=", TokenKind::ZTSL_NOT_EQUAL_OP},
+        {"&&", TokenKind::ZTSL_LOGICAL_AND_OP},
+        {"||", TokenKind::ZTSL_LOGICAL_OR_OP},
+        {"*", TokenKind::ZTSL_ASTERISK},
+        {",", TokenKind::ZTSL_COMMA},
+        {"-", TokenKind::ZTSL_DASH},
+        {"!", TokenKind::ZTSL_EXCLAMATION},
+        {"#", TokenKind::PP_HASH},
+        {"+", TokenKind::ZTSL_PLUS},
+        {"/", TokenKind::ZTSL_SLASH},
+        {"<", TokenKind::ZTSL_LEFT_CHEVRON},
+        {">", TokenKind::ZTSL_RIGHT_CHEVRON},
+        {"(", TokenKind::ZTSL_LEFT_PARENTHESIS},
         {")", TokenKind::ZTSL_RIGHT_PARENTHESIS},
     };
     for (const auto &op : kOperators) {

@@ -29,16 +29,17 @@ Type FromValueType(const ValueType &value) {
 
 Type VertexInputType(uint32_t semantic) {
   switch (semantic) {
-    case 4: case 16: return Type::Basic(BaseType::kFloat, 2);
-    case 8: case 32: case 64: return Type::Basic(BaseType::kFloat, 3);
+    case 4:
+    case 16: return Type::Basic(BaseType::kFloat, 2);
+    case 8:
+    case 32:
+    case 64: return Type::Basic(BaseType::kFloat, 3);
     case 128: return Type::Basic(BaseType::kInt, 4);
     default: return Type::Basic(BaseType::kFloat, 4);
   }
 }
 
-bool IsConstructible(const Type &t) {
-  return !t.IsArray() && (t.IsNumericOrBool() || t.base == BaseType::kStruct);
-}
+bool IsConstructible(const Type &t) { return !t.IsArray() && (t.IsNumericOrBool() || t.base == BaseType::kStruct); }
 
 int SwizzleIndex(char c, int &set) {
   const char *sets[] = {"xyzw", "rgba"};
@@ -140,8 +141,8 @@ void SemanticAnalyzer::Begin(const ShaderDescription &d, ShaderType shader_type,
       if (d.pixel_outputs.empty()) ErrorAt(nullptr, "at least one pixel output variable must be declared.");
       break;
     case kRayClosestHitShader:
-      input = {{f2, "hit_attribute"}, {u1, "instance_custom_id"}, {u1, "primitive_id"},
-               {f1, "ray_length"},   {f3, "world_ray_direction"}, {f3, "world_ray_origin"}};
+      input = {{f2, "hit_attribute"}, {u1, "instance_custom_id"},  {u1, "primitive_id"},
+               {f1, "ray_length"},    {f3, "world_ray_direction"}, {f3, "world_ray_origin"}};
       break;
     case kRayGenerationShader: input = {{u3, "dispatch_id"}, {u3, "dispatch_size"}}; break;
     case kRayMissShader: input = {{f1, "ray_length"}, {f3, "world_ray_direction"}, {f3, "world_ray_origin"}}; break;
@@ -171,7 +172,7 @@ void SemanticAnalyzer::Begin(const ShaderDescription &d, ShaderType shader_type,
   std::vector<StructMember> constants;
   if (d.version >= ShaderXmlVersion(2, 4))
     for (const auto &c : d.constants) constants.push_back(constant_member(c));
-  const auto *stage_constants = shader_type == kVertexShader ? &d.vertex_constants
+  const auto *stage_constants = shader_type == kVertexShader  ? &d.vertex_constants
                                 : shader_type == kPixelShader ? &d.pixel_constants
                                                               : nullptr;
   if (stage_constants) {
@@ -352,9 +353,8 @@ Node *SemanticAnalyzer::Member(Node *object, Node *member) {
   if (type.base == BaseType::kStruct && !type.IsArray()) {
     const StructMember *found = type.structure->Find(member->text);
     if (!found) {
-      const std::string owner = object->kind == NodeKind::kVariable || object->kind == NodeKind::kMember
-                                    ? object->text
-                                    : TypeName(type);
+      const std::string owner =
+          object->kind == NodeKind::kVariable || object->kind == NodeKind::kMember ? object->text : TypeName(type);
       ErrorAt(member, Format("'%s' has no member '%s'.", owner.c_str(), member->text.c_str()));
       return Fail(member);
     }
@@ -366,8 +366,10 @@ Node *SemanticAnalyzer::Member(Node *object, Node *member) {
     bool valid = true;
     for (size_t i = 0; i < member->text.size(); ++i) {
       const int index = SwizzleIndex(member->text[i], set);
-      if (index < 0 || index >= type.size) valid = false;
-      else member->swizzle[i] = uint8_t(index);
+      if (index < 0 || index >= type.size)
+        valid = false;
+      else
+        member->swizzle[i] = uint8_t(index);
     }
     if (valid) {
       member->swizzle_count = int(member->text.size());
@@ -376,8 +378,8 @@ Node *SemanticAnalyzer::Member(Node *object, Node *member) {
       return Track(member);
     }
   }
-  const std::string owner = object->kind == NodeKind::kVariable || object->kind == NodeKind::kMember ? object->text
-                                                                                                     : TypeName(type);
+  const std::string owner =
+      object->kind == NodeKind::kVariable || object->kind == NodeKind::kMember ? object->text : TypeName(type);
   ErrorAt(member, Format("'%s' has no member '%s'.", owner.c_str(), member->text.c_str()));
   return Fail(member);
 }
@@ -512,8 +514,8 @@ Node *SemanticAnalyzer::Call(Node *call) {
     call->builtin_id = int(match->builtin_id);
     bool constant = true;
     for (Node *argument : call->children) constant = constant && argument->is_constant;
-    call->is_constant = constant && match->return_type.base != BaseType::kVoid &&
-                        match->builtin_id < BuiltinFunction::k_sampleTexture;
+    call->is_constant =
+        constant && match->return_type.base != BaseType::kVoid && match->builtin_id < BuiltinFunction::k_sampleTexture;
     if (match->builtin_id == BuiltinFunction::k_trace && call->children.back()->kind != NodeKind::kLiteral) {
       ErrorAt(call->children.back(), "the last argument of trace() must be a literal.");
       return Fail(call);
@@ -544,17 +546,15 @@ Node *SemanticAnalyzer::Call(Node *call) {
     match->reference_column = call->column;
     match->reference_file = call->file;
   }
-  if (current_function_ &&
-      std::find(current_function_->callees.begin(), current_function_->callees.end(), match) ==
-          current_function_->callees.end())
+  if (current_function_ && std::find(current_function_->callees.begin(), current_function_->callees.end(), match) ==
+                               current_function_->callees.end())
     current_function_->callees.push_back(match);
   return Track(call);
 }
 
 bool SemanticAnalyzer::IsModifiable(const Node *node) const {
   switch (node->kind) {
-    case NodeKind::kVariable:
-      return node->symbol && !node->symbol->is_const && !node->symbol->read_only;
+    case NodeKind::kVariable: return node->symbol && !node->symbol->is_const && !node->symbol->read_only;
     case NodeKind::kMember:
       if (node->swizzle_count > 0)
         for (int i = 0; i < node->swizzle_count; ++i)
@@ -632,8 +632,8 @@ Node *SemanticAnalyzer::Assign(Node *node) {
     ErrorAt(node, "expression must be a modifiable l-value.");
     return Fail(node);
   }
-  const bool same_struct = node->op == Operator::kAssign && target->type == value->type &&
-                           target->type.base == BaseType::kStruct;
+  const bool same_struct =
+      node->op == Operator::kAssign && target->type == value->type && target->type.base == BaseType::kStruct;
   const OperatorEntry *entry = same_struct ? nullptr : FindOperator(node->op, target->type, value->type);
   if (!entry && !same_struct) {
     ErrorAt(node, Format("no operator '%s' matches the operands.", OperatorSpelling(node->op)));
@@ -767,7 +767,8 @@ Node *SemanticAnalyzer::DeclareVariable(Node *list, Node *declarator, bool brace
           continue;
         }
         if (item->type != type) {
-          ErrorAt(item, "member in initializer list does not match the list type. NOTE: implicit conversion is not allowed.");
+          ErrorAt(item,
+                  "member in initializer list does not match the list type. NOTE: implicit conversion is not allowed.");
           valid = false;
         }
         constant = constant && item->is_constant;
@@ -911,7 +912,8 @@ void SemanticAnalyzer::BeginFunctionDefinition(Node *node) {
   for (Node *parameter : node->children) {
     if (parameter->kind != NodeKind::kParameter || parameter->text.empty()) continue;
     if (HasBuiltinVariable(parameter->text)) {
-      ErrorAt(parameter, Format("parameter can not have the same name as built-in variable '%s'.", parameter->text.c_str()));
+      ErrorAt(parameter,
+              Format("parameter can not have the same name as built-in variable '%s'.", parameter->text.c_str()));
       continue;
     }
     if (LookupInCurrentScope(parameter->text)) {
@@ -968,8 +970,8 @@ void SemanticAnalyzer::CheckProgram() {
       const Function *callee = function->callees[next++];
       int &callee_state = state[callee];
       if (callee_state == 1 && callee->node) {
-        ErrorAt(callee->node, Format("function '%s' calls itself recursively, which is not supported.",
-                                     callee->name.c_str()));
+        ErrorAt(callee->node,
+                Format("function '%s' calls itself recursively, which is not supported.", callee->name.c_str()));
       } else if (callee_state == 0) {
         callee_state = 1;
         path.push_back({callee, 0});
@@ -987,7 +989,8 @@ void SemanticAnalyzer::CheckProgram() {
     for (const Function *function : reached)
       for (const std::string &name : function->assigned_outputs)
         if (name == member.name) assigned = true;
-    if (!assigned) log_.CompilerError(file_name_, 0, 0, Format("vertex shader output '%s' is not set.", member.name.c_str()));
+    if (!assigned)
+      log_.CompilerError(file_name_, 0, 0, Format("vertex shader output '%s' is not set.", member.name.c_str()));
   }
 }
 

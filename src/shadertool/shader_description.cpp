@@ -16,15 +16,15 @@ ValueType ParseValueType(std::string_view text, bool buffer_types, bool allow_ar
     bool buffer_only;
   };
   static constexpr Entry kEntries[] = {
-      {"BOOL", ValueBase::kBool, 1, false, false},      {"FLOAT", ValueBase::kFloat, 1, false, false},
-      {"FLOAT2", ValueBase::kFloat, 2, false, false},   {"FLOAT3", ValueBase::kFloat, 3, false, false},
-      {"FLOAT4", ValueBase::kFloat, 4, false, false},   {"FLOAT2X2", ValueBase::kFloat, 2, true, false},
-      {"FLOAT3X3", ValueBase::kFloat, 3, true, false},  {"FLOAT4X4", ValueBase::kFloat, 4, true, false},
-      {"INT", ValueBase::kInt, 1, false, false},        {"INT2", ValueBase::kInt, 2, false, false},
-      {"INT3", ValueBase::kInt, 3, false, false},       {"INT4", ValueBase::kInt, 4, false, false},
-      {"INDEX", ValueBase::kIndex, 3, false, true},     {"UINT", ValueBase::kUint, 1, false, true},
-      {"UINT2", ValueBase::kUint, 2, false, true},      {"UINT3", ValueBase::kUint, 3, false, true},
-      {"UINT4", ValueBase::kUint, 4, false, true},      {"IMAGE2D", ValueBase::kImage2D, 1, false, true},
+      {"BOOL", ValueBase::kBool, 1, false, false},     {"FLOAT", ValueBase::kFloat, 1, false, false},
+      {"FLOAT2", ValueBase::kFloat, 2, false, false},  {"FLOAT3", ValueBase::kFloat, 3, false, false},
+      {"FLOAT4", ValueBase::kFloat, 4, false, false},  {"FLOAT2X2", ValueBase::kFloat, 2, true, false},
+      {"FLOAT3X3", ValueBase::kFloat, 3, true, false}, {"FLOAT4X4", ValueBase::kFloat, 4, true, false},
+      {"INT", ValueBase::kInt, 1, false, false},       {"INT2", ValueBase::kInt, 2, false, false},
+      {"INT3", ValueBase::kInt, 3, false, false},      {"INT4", ValueBase::kInt, 4, false, false},
+      {"INDEX", ValueBase::kIndex, 3, false, true},    {"UINT", ValueBase::kUint, 1, false, true},
+      {"UINT2", ValueBase::kUint, 2, false, true},     {"UINT3", ValueBase::kUint, 3, false, true},
+      {"UINT4", ValueBase::kUint, 4, false, true},     {"IMAGE2D", ValueBase::kImage2D, 1, false, true},
   };
   for (const auto &entry : kEntries) {
     if (text != entry.name || (entry.buffer_only && !buffer_types)) continue;

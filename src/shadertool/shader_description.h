@@ -15,8 +15,8 @@ namespace ShaderTool {
 enum class ValueBase { kInvalid, kBool, kFloat, kInt, kUint, kIndex, kImage2D };
 struct ValueType {
   ValueBase base = ValueBase::kInvalid;
-  int components = 0;       // 1..4; for matrices the dimension
-  bool matrix = false;      // square float matrix of `components` rows
+  int components = 0;          // 1..4; for matrices the dimension
+  bool matrix = false;         // square float matrix of `components` rows
   bool unsized_array = false;  // written with a trailing "[]"
   bool valid() const { return base != ValueBase::kInvalid; }
 };

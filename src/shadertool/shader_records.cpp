@@ -114,8 +114,7 @@ std::string PrecompiledCodePrefix(const std::string &shader_name, uint32_t targe
 }
 
 PrecompiledResult LoadPrecompiledShaderCode(const std::string &shader_name, const ShaderDescription &description,
-                                            uint32_t target, uint32_t level, ShaderCodeSet &set,
-                                            SourceReader *reader) {
+                                            uint32_t target, uint32_t level, ShaderCodeSet &set, SourceReader *reader) {
   set = ShaderCodeSet{};
   if (shader_name.compare(0, 8, "shaders/") != 0) return PrecompiledResult::kNone;
   SourceReader &files = reader ? *reader : DefaultSourceReader();

@@ -12,17 +12,24 @@ struct NamedBits {
 };
 
 constexpr NamedBits kTargets[] = {
-    {"ESSL20", kTargetESSL20}, {"ESSL30", kTargetESSL30}, {"GLSL21", kTargetGLSL21},
-    {"GLSL31", kTargetGLSL31}, {"HLSL9", kTargetHLSL9},   {"HLSL11", kTargetHLSL11},
-    {"HLSL12", kTargetHLSL12}, {"PSSL", kTargetPSSL},     {"SPIRV", kTargetSPIRV},
-    {"ESSL", 3},               {"GLSL", 12},              {"HLSL", 112},
+    {"ESSL20", kTargetESSL20},
+    {"ESSL30", kTargetESSL30},
+    {"GLSL21", kTargetGLSL21},
+    {"GLSL31", kTargetGLSL31},
+    {"HLSL9", kTargetHLSL9},
+    {"HLSL11", kTargetHLSL11},
+    {"HLSL12", kTargetHLSL12},
+    {"PSSL", kTargetPSSL},
+    {"SPIRV", kTargetSPIRV},
+    {"ESSL", 3},
+    {"GLSL", 12},
+    {"HLSL", 112},
     {"ALL", kTargetAll},
 };
 
 constexpr NamedBits kLevels[] = {
-    {"HLSL11_DEFAULT", 1}, {"HLSL11_LOW", 2},    {"HLSL12_DEFAULT", 4},  {"HLSL12_XBOX_ONE", 8},
-    {"HLSL12_XBOX_SX", 16}, {"PSSL_GNM", 32},    {"PSSL_AGC", 64},       {"SPIRV_DEFAULT", 128},
-    {"SPIRV_METAL_IOS", 256}, {"ALL", 511},
+    {"HLSL11_DEFAULT", 1}, {"HLSL11_LOW", 2}, {"HLSL12_DEFAULT", 4},  {"HLSL12_XBOX_ONE", 8},   {"HLSL12_XBOX_SX", 16},
+    {"PSSL_GNM", 32},      {"PSSL_AGC", 64},  {"SPIRV_DEFAULT", 128}, {"SPIRV_METAL_IOS", 256}, {"ALL", 511},
 };
 
 constexpr const char *kShaderTypeNames[kShaderTypeCount] = {"vertex", "pixel", "rchit", "rgen", "rmiss"};
@@ -46,9 +53,13 @@ const char *TargetName(uint32_t target) {
 
 const char *TargetGroupName(uint32_t target) {
   switch (target) {
-    case kTargetESSL20: case kTargetESSL30: return "ESSL";
-    case kTargetGLSL21: case kTargetGLSL31: return "GLSL";
-    case kTargetHLSL9: case kTargetHLSL11: case kTargetHLSL12: return "HLSL";
+    case kTargetESSL20:
+    case kTargetESSL30: return "ESSL";
+    case kTargetGLSL21:
+    case kTargetGLSL31: return "GLSL";
+    case kTargetHLSL9:
+    case kTargetHLSL11:
+    case kTargetHLSL12: return "HLSL";
     case kTargetPSSL: return "PSSL";
     case kTargetSPIRV: return "SPIRV";
     default: return "";
@@ -106,8 +117,12 @@ TargetFeatures FeaturesOf(uint32_t target) {
     case kTargetESSL20: return {false, false, false, false, false};
     case kTargetESSL30: return {false, true, false, true, false};
     case kTargetGLSL21: return {false, false, false, true, false};
-    case kTargetGLSL31: case kTargetHLSL9: case kTargetHLSL11: case kTargetPSSL: return {false, true, false, true, false};
-    case kTargetHLSL12: case kTargetSPIRV: return {true, true, true, true, true};
+    case kTargetGLSL31:
+    case kTargetHLSL9:
+    case kTargetHLSL11:
+    case kTargetPSSL: return {false, true, false, true, false};
+    case kTargetHLSL12:
+    case kTargetSPIRV: return {true, true, true, true, true};
     default: return {false, false, false, false, false};
   }
 }

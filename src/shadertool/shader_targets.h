@@ -20,8 +20,14 @@ enum ShaderTarget : uint32_t {
   kTargetAll = 511,
 };
 
-enum ShaderType : int { kVertexShader = 0, kPixelShader = 1, kRayClosestHitShader = 2, kRayGenerationShader = 3,
-                        kRayMissShader = 4, kShaderTypeCount = 5 };
+enum ShaderType : int {
+  kVertexShader = 0,
+  kPixelShader = 1,
+  kRayClosestHitShader = 2,
+  kRayGenerationShader = 3,
+  kRayMissShader = 4,
+  kShaderTypeCount = 5
+};
 
 // "ESSL20" .. "SPIRV" and the groups "ESSL", "GLSL", "HLSL", "ALL"; 0 for
 // anything else. Exact and case-sensitive.

@@ -58,8 +58,8 @@ uint32_t ConstantSemantic(const char *text) {
 
 uint32_t VertexSemantic(const char *text) {
   if (!text) return 0;
-  const char *names[] = {"POSITION", "COLOR", "TEXTURE_COORDINATE_0", "NORMAL", "TEXTURE_COORDINATE_1",
-                         "TANGENT", "BITANGENT", "4_BONE_INDICES", "4_BONE_WEIGHTS"};
+  const char *names[] = {"POSITION", "COLOR",     "TEXTURE_COORDINATE_0", "NORMAL",        "TEXTURE_COORDINATE_1",
+                         "TANGENT",  "BITANGENT", "4_BONE_INDICES",       "4_BONE_WEIGHTS"};
   for (uint32_t i = 0; i < 9; ++i)
     if (strcmp(text, names[i]) == 0) return 1u << i;
   return 0;
@@ -75,7 +75,8 @@ int SamplerValue(const char *text, const char *const *names) {
 
 ValueKind KindOfValue(const std::string &value) {
   switch (Tokenizer::ClassifySingleToken(value)) {
-    case TokenKind::ZTSL_INT_CONSTANT: case TokenKind::ZTSL_UINT_CONSTANT: return ValueKind::kInteger;
+    case TokenKind::ZTSL_INT_CONSTANT:
+    case TokenKind::ZTSL_UINT_CONSTANT: return ValueKind::kInteger;
     case TokenKind::ZTSL_FLOAT_CONSTANT: return ValueKind::kFloat;
     case TokenKind::ZTSL_BOOL_CONSTANT: return ValueKind::kBoolean;
     default: return ValueKind::kOther;
@@ -151,10 +152,14 @@ bool Reader::ReadInfo(DMArray *info) {
     if (!d_.targets) return Fail("info array has invalid target(s).");
   } else {
     const char *level = value("feature_level");
-    if (!level || strcmp(level, "1") == 0) d_.targets = kTargetAll;
-    else if (strcmp(level, "2") == 0) d_.targets = 506;
-    else if (strcmp(level, "3") == 0) d_.targets = 320;
-    else return Fail("info array has invalid feature level.");
+    if (!level || strcmp(level, "1") == 0)
+      d_.targets = kTargetAll;
+    else if (strcmp(level, "2") == 0)
+      d_.targets = 506;
+    else if (strcmp(level, "3") == 0)
+      d_.targets = 320;
+    else
+      return Fail("info array has invalid feature level.");
   }
   long group;
   if (ParseDecimal(value("ray_tracing_group"), group)) {
@@ -189,8 +194,7 @@ bool Reader::ReadDefinitions(DMDatabase *database, bool included) {
       if (time > d_.modification_time) d_.modification_time = time;
       DatabaseHolder include;
       include.database = DataManager::CreateDatabase(path.c_str());
-      if (!LoadText(include.database, text, log_) || !ReadDefinitions(include.database, true))
-        ok = false;
+      if (!LoadText(include.database, text, log_) || !ReadDefinitions(include.database, true)) ok = false;
       continue;
     }
     id = Id(node, kind, ok);
@@ -215,7 +219,8 @@ bool Reader::ReadDefinitions(DMDatabase *database, bool included) {
 
 bool Reader::ReadVertexInputs(DMArray *array) {
   const int count = DataManager::NodeCount(array);
-  if (count > kMaxVertexInputs) return Fail(Format("too many vertex input variables, the maximum is %i.", kMaxVertexInputs));
+  if (count > kMaxVertexInputs)
+    return Fail(Format("too many vertex input variables, the maximum is %i.", kMaxVertexInputs));
   bool ok = true;
   std::vector<VertexInput> inputs;
   uint32_t format = 0;
@@ -236,8 +241,10 @@ bool Reader::ReadVertexInputs(DMArray *array) {
     VertexInput input;
     input.name = id;
     input.semantic = semantic;
-    if (semantic == 4 || semantic == 16) input.components = 2;
-    else if (semantic == 8 || semantic == 32 || semantic == 64) input.components = 3;
+    if (semantic == 4 || semantic == 16)
+      input.components = 2;
+    else if (semantic == 8 || semantic == 32 || semantic == 64)
+      input.components = 3;
     if (semantic == 128) input.base = ValueBase::kInt;
     if (ok) inputs.push_back(input);
   }
@@ -270,7 +277,8 @@ bool Reader::ReadConstants(DMArray *array, const char *array_name, std::vector<S
         count = 0;
         for (const auto &definition : d_.definitions) {
           Token token;
-          if (definition.name == text && Tokenizer::ClassifySingleToken(definition.value, &token) == TokenKind::ZTSL_INT_CONSTANT)
+          if (definition.name == text &&
+              Tokenizer::ClassifySingleToken(definition.value, &token) == TokenKind::ZTSL_INT_CONSTANT)
             count = long(int32_t(token.int_value));
         }
       }
@@ -281,7 +289,8 @@ bool Reader::ReadConstants(DMArray *array, const char *array_name, std::vector<S
     }
     const char *type_text = DataManager::GetParameter(node, "type");
     const ValueType type = ParseValueType(type_text ? type_text : "", false, false);
-    const bool vector4 = !type.matrix && type.components == 4 && (type.base == ValueBase::kFloat || type.base == ValueBase::kInt);
+    const bool vector4 =
+        !type.matrix && type.components == 4 && (type.base == ValueBase::kFloat || type.base == ValueBase::kInt);
     if (!vector4 && !(type.matrix && type.base == ValueBase::kFloat)) {
       ok = Fail(Format("constant variable (%s) '%s' has invalid type.", array_name, id));
       continue;
@@ -371,9 +380,12 @@ bool Reader::ReadPixelTextures(DMArray *array) {
       texture.array = true;
       type.resize(type.size() - 2);
     }
-    if (type == "2D") texture.dimension = 0;
-    else if (type == "3D") texture.dimension = 1;
-    else if (type == "CUBE") texture.dimension = 2;
+    if (type == "2D")
+      texture.dimension = 0;
+    else if (type == "3D")
+      texture.dimension = 1;
+    else if (type == "CUBE")
+      texture.dimension = 2;
     else {
       ok = Fail(Format("pixel texture variable '%s' has invalid type.", id));
       continue;
@@ -512,7 +524,8 @@ bool Reader::ReadRayPayloads(DMArray *array) {
       continue;
     }
     const char *input = DataManager::GetParameter(node, "input");
-    const bool is_input = input && (strcmp(input, "1") == 0 || strcmp(input, "true") == 0 || strcmp(input, "TRUE") == 0);
+    const bool is_input =
+        input && (strcmp(input, "1") == 0 || strcmp(input, "true") == 0 || strcmp(input, "TRUE") == 0);
     bool slot_used = false;
     for (const auto &other : payloads) slot_used = slot_used || other.slot == slot;
     if (slot_used) {
@@ -606,14 +619,15 @@ bool Reader::CheckAcrossArrays() {
   for (size_t j = 0; j < d_.sources.size(); ++j) {
     const ShaderSource &source = d_.sources[j];
     if (IsRayTracingType(source.type) != d_.has_ray_tracing_group)
-      ok = Fail("'ray_tracing_group' must be set in 'info' array for ray tracing shaders, and must not be set for non "
-                "ray tracing shaders.");
+      ok = Fail(
+          "'ray_tracing_group' must be set in 'info' array for ray tracing shaders, and must not be set for non "
+          "ray tracing shaders.");
     for (size_t i = 0; i < j; ++i) {
       const ShaderSource &earlier = d_.sources[i];
       if (earlier.type != source.type) {
         if (IsRayTracingType(source.type) || IsRayTracingType(earlier.type))
-          ok = Fail(Format("incompatible shader types '%s' and '%s' in the same Shader XML.", ShaderTypeName(source.type),
-                           ShaderTypeName(earlier.type)));
+          ok = Fail(Format("incompatible shader types '%s' and '%s' in the same Shader XML.",
+                           ShaderTypeName(source.type), ShaderTypeName(earlier.type)));
         continue;
       }
       if (earlier.targets == kTargetAll && source.targets == kTargetAll)
@@ -623,7 +637,8 @@ bool Reader::CheckAcrossArrays() {
     }
   }
   const bool pixel = d_.shader_types & (1u << kPixelShader);
-  const bool ray = d_.shader_types & ((1u << kRayClosestHitShader) | (1u << kRayGenerationShader) | (1u << kRayMissShader));
+  const bool ray =
+      d_.shader_types & ((1u << kRayClosestHitShader) | (1u << kRayGenerationShader) | (1u << kRayMissShader));
   const bool hit_or_miss = d_.shader_types & ((1u << kRayClosestHitShader) | (1u << kRayMissShader));
   for (const auto &texture : d_.pixel_textures) {
     if (pixel && texture.array)
@@ -638,7 +653,8 @@ bool Reader::CheckAcrossArrays() {
   if (hit_or_miss) {
     bool input = false;
     for (const auto &payload : d_.ray_payloads) input = input || payload.input;
-    if (!input) ok = Fail(Format("an input ray payload variable must be defined for '%s' and '%s' shaders.", "rchit", "rmiss"));
+    if (!input)
+      ok = Fail(Format("an input ray payload variable must be defined for '%s' and '%s' shaders.", "rchit", "rmiss"));
   }
   return ok;
 }

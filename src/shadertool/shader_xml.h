@@ -3,8 +3,8 @@
 // as "Error: %s".
 #pragma once
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "shadertool/shader_description.h"
 
@@ -14,7 +14,7 @@ class SourceReader;
 class TranslationLog;
 
 struct ShaderXmlOptions {
-  bool read_code = true;  // sources with their code; else only type and target
+  bool read_code = true;           // sources with their code; else only type and target
   SourceReader *reader = nullptr;  // the Shader XML, definition files and source files; null: plain files
   // Finds the bitmap a pixel texture names as its source; without one,
   // sources are not looked up.
@@ -25,8 +25,8 @@ struct ShaderXmlOptions {
 bool ReadShaderXml(const std::string &path, const ShaderXmlOptions &options, ShaderDescription &description,
                    TranslationLog &log);
 // From a text: relative files are not available.
-bool ReadShaderXmlFromMemory(const std::string &text, const ShaderXmlOptions &options,
-                             ShaderDescription &description, TranslationLog &log);
+bool ReadShaderXmlFromMemory(const std::string &text, const ShaderXmlOptions &options, ShaderDescription &description,
+                             TranslationLog &log);
 
 // The 1-based line of each inline source's CDATA in the raw file text, in
 // node order; 1 for nodes without CDATA.

@@ -46,8 +46,10 @@ std::string NormalizePath(const std::string &full_path) {
     if (slash == std::string::npos) slash = path.size();
     std::string part = path.substr(start, slash - start);
     if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") parts.pop_back();
-      else if (!absolute) parts.push_back(part);
+      if (!parts.empty() && parts.back() != "..")
+        parts.pop_back();
+      else if (!absolute)
+        parts.push_back(part);
     } else if (!part.empty() && part != ".") {
       parts.push_back(part);
     }

@@ -4,9 +4,9 @@ namespace ShaderTool {
 
 const char *OperatorSpelling(Operator op) {
   static const char *const kSpellings[] = {
-      "",   "=",  "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "+",  "-",  "*",  "/",
-      "%",  "<<", ">>", "<",  ">",  "<=", ">=", "==",  "!=",  "&",  "^",  "|",  "&&", "||", "+",  "-",
-      "!",  "~",  "++", "--", "++", "--", "[]", "?",   ":",
+      "",   "=",  "+=", "-=", "*=", "/=", "%=", "<<=", ">>=", "&=", "|=", "^=", "+", "-",
+      "*",  "/",  "%",  "<<", ">>", "<",  ">",  "<=",  ">=",  "==", "!=", "&",  "^", "|",
+      "&&", "||", "+",  "-",  "!",  "~",  "++", "--",  "++",  "--", "[]", "?",  ":",
   };
   static_assert(sizeof kSpellings / sizeof kSpellings[0] == size_t(Operator::kCount));
   return kSpellings[int(op)];
@@ -16,11 +16,32 @@ namespace {
 
 const char *KindName(NodeKind kind) {
   static const char *const kNames[] = {
-      "translation unit", "function",   "parameter", "declaration", "declarator", "initializer list",
-      "block",            "expression statement",    "empty statement", "if", "while", "do-while",
-      "for",              "continue",   "break",     "return",      "discard",    "literal",
-      "variable",         "member",     "index",     "call",        "unary",      "binary",
-      "conditional",      "assignment",
+      "translation unit",
+      "function",
+      "parameter",
+      "declaration",
+      "declarator",
+      "initializer list",
+      "block",
+      "expression statement",
+      "empty statement",
+      "if",
+      "while",
+      "do-while",
+      "for",
+      "continue",
+      "break",
+      "return",
+      "discard",
+      "literal",
+      "variable",
+      "member",
+      "index",
+      "call",
+      "unary",
+      "binary",
+      "conditional",
+      "assignment",
   };
   return kNames[int(kind)];
 }

@@ -30,7 +30,7 @@ enum class NodeKind : uint8_t {
   kFor,        // children: initialiser, condition or null, step or null, body
   kContinue,
   kBreak,
-  kReturn,   // children: [value]
+  kReturn,  // children: [value]
   kDiscard,
   kLiteral,      // text: the literal; literal_kind
   kVariable,     // text: name; symbol
@@ -45,13 +45,46 @@ enum class NodeKind : uint8_t {
 
 enum class Operator : uint8_t {
   kNone,
-  kAssign, kAddAssign, kSubtractAssign, kMultiplyAssign, kDivideAssign, kModuloAssign,
-  kLeftShiftAssign, kRightShiftAssign, kAndAssign, kOrAssign, kXorAssign,
-  kAdd, kSubtract, kMultiply, kDivide, kModulo, kLeftShift, kRightShift,
-  kLess, kGreater, kLessEqual, kGreaterEqual, kEqual, kNotEqual,
-  kBitAnd, kBitXor, kBitOr, kLogicalAnd, kLogicalOr,
-  kPlus, kMinus, kNot, kBitNot, kPreIncrement, kPreDecrement, kPostIncrement, kPostDecrement,
-  kIndex, kQuestion, kColon,
+  kAssign,
+  kAddAssign,
+  kSubtractAssign,
+  kMultiplyAssign,
+  kDivideAssign,
+  kModuloAssign,
+  kLeftShiftAssign,
+  kRightShiftAssign,
+  kAndAssign,
+  kOrAssign,
+  kXorAssign,
+  kAdd,
+  kSubtract,
+  kMultiply,
+  kDivide,
+  kModulo,
+  kLeftShift,
+  kRightShift,
+  kLess,
+  kGreater,
+  kLessEqual,
+  kGreaterEqual,
+  kEqual,
+  kNotEqual,
+  kBitAnd,
+  kBitXor,
+  kBitOr,
+  kLogicalAnd,
+  kLogicalOr,
+  kPlus,
+  kMinus,
+  kNot,
+  kBitNot,
+  kPreIncrement,
+  kPreDecrement,
+  kPostIncrement,
+  kPostDecrement,
+  kIndex,
+  kQuestion,
+  kColon,
   kCount
 };
 const char *OperatorSpelling(Operator op);

@@ -13,8 +13,18 @@ const char *const kTokenNames[] = {
 #define ZT_TOKEN_NAME(name) #name,
     ZTSL_TOKEN_KINDS(ZT_TOKEN_NAME)
 #undef ZT_TOKEN_NAME
-    "string", "unknown character", "PP_DEFINE", "PP_ELIF", "PP_ELSE", "PP_ENDIF", "PP_IF", "PP_INCLUDE",
-    "PP_DEFINED_OP", "PP_HASH", "PP_NON_PREPROCESSOR_LINE", "PP_RESERVED",
+        "string",
+    "unknown character",
+    "PP_DEFINE",
+    "PP_ELIF",
+    "PP_ELSE",
+    "PP_ENDIF",
+    "PP_IF",
+    "PP_INCLUDE",
+    "PP_DEFINED_OP",
+    "PP_HASH",
+    "PP_NON_PREPROCESSOR_LINE",
+    "PP_RESERVED",
 };
 static_assert(sizeof kTokenNames / sizeof kTokenNames[0] == size_t(TokenKind::kCount));
 
@@ -23,9 +33,23 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsNameChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
-constexpr const char *kReservedWords[] = {"bool2", "bool3",   "bool4",  "Buffer",     "case",      "default",
-                                          "Image2D", "in",    "inout",  "out",        "sample",    "switch",
-                                          "Texture2D", "Texture3D", "TextureCube", "triangle", "viewport_dimensions"};
+constexpr const char *kReservedWords[] = {"bool2",
+                                          "bool3",
+                                          "bool4",
+                                          "Buffer",
+                                          "case",
+                                          "default",
+                                          "Image2D",
+                                          "in",
+                                          "inout",
+                                          "out",
+                                          "sample",
+                                          "switch",
+                                          "Texture2D",
+                                          "Texture3D",
+                                          "TextureCube",
+                                          "triangle",
+                                          "viewport_dimensions"};
 
 struct Operator {
   const char *spelling;
@@ -33,28 +57,50 @@ struct Operator {
 };
 // Longest spellings first so that "<<=" wins over "<<" and "<=".
 constexpr Operator kOperators[] = {
-    {"<<=", TokenKind::ZTSL_ASSIGN_LEFT_SHIFT}, {">>=", TokenKind::ZTSL_ASSIGN_RIGHT_SHIFT},
-    {"++", TokenKind::ZTSL_INCREASE_OP},        {"--", TokenKind::ZTSL_DECREASE_OP},
-    {"<<", TokenKind::ZTSL_LEFT_SHIFT_OP},      {">>", TokenKind::ZTSL_RIGHT_SHIFT_OP},
-    {"<=", TokenKind::ZTSL_LESS_THAN_EQUAL_OP}, {">=", TokenKind::ZTSL_GREATER_THAN_EQUAL_OP},
-    {"==", TokenKind::ZTSL_EQUAL_OP},           {"!=", TokenKind::ZTSL_NOT_EQUAL_OP},
-    {"&&", TokenKind::ZTSL_LOGICAL_AND_OP},     {"||", TokenKind::ZTSL_LOGICAL_OR_OP},
-    {"+=", TokenKind::ZTSL_ASSIGN_ADD},         {"-=", TokenKind::ZTSL_ASSIGN_SUBTRACT},
-    {"*=", TokenKind::ZTSL_ASSIGN_MULTIPLY},    {"/=", TokenKind::ZTSL_ASSIGN_DIVIDE},
-    {"%=", TokenKind::ZTSL_ASSIGN_MODULO},      {"&=", TokenKind::ZTSL_ASSIGN_AND},
-    {"|=", TokenKind::ZTSL_ASSIGN_OR},          {"^=", TokenKind::ZTSL_ASSIGN_XOR},
-    {"&", TokenKind::ZTSL_AMPERSAND},           {"*", TokenKind::ZTSL_ASTERISK},
-    {"^", TokenKind::ZTSL_CARET},               {":", TokenKind::ZTSL_COLON},
-    {",", TokenKind::ZTSL_COMMA},               {"-", TokenKind::ZTSL_DASH},
-    {"=", TokenKind::ZTSL_EQUAL},               {"!", TokenKind::ZTSL_EXCLAMATION},
-    {"%", TokenKind::ZTSL_PERCENT},             {".", TokenKind::ZTSL_PERIOD},
-    {"+", TokenKind::ZTSL_PLUS},                {"?", TokenKind::ZTSL_QUESTION},
-    {";", TokenKind::ZTSL_SEMICOLON},           {"/", TokenKind::ZTSL_SLASH},
-    {"~", TokenKind::ZTSL_TILDE},               {"|", TokenKind::ZTSL_VERTICAL_BAR},
-    {"{", TokenKind::ZTSL_LEFT_BRACE},          {"}", TokenKind::ZTSL_RIGHT_BRACE},
-    {"[", TokenKind::ZTSL_LEFT_BRACKET},        {"]", TokenKind::ZTSL_RIGHT_BRACKET},
-    {"<", TokenKind::ZTSL_LEFT_CHEVRON},        {">", TokenKind::ZTSL_RIGHT_CHEVRON},
-    {"(", TokenKind::ZTSL_LEFT_PARENTHESIS},    {")", TokenKind::ZTSL_RIGHT_PARENTHESIS},
+    {"<<=", TokenKind::ZTSL_ASSIGN_LEFT_SHIFT},
+    {">>=", TokenKind::ZTSL_ASSIGN_RIGHT_SHIFT},
+    {"++", TokenKind::ZTSL_INCREASE_OP},
+    {"--", TokenKind::ZTSL_DECREASE_OP},
+    {"<<", TokenKind::ZTSL_LEFT_SHIFT_OP},
+    {">>", TokenKind::ZTSL_RIGHT_SHIFT_OP},
+    {"<=", TokenKind::ZTSL_LESS_THAN_EQUAL_OP},
+    {">=", TokenKind::ZTSL_GREATER_THAN_EQUAL_OP},
+    {"==", TokenKind::ZTSL_EQUAL_OP},
+    {"!=", TokenKind::ZTSL_NOT_EQUAL_OP},
+    {"&&", TokenKind::ZTSL_LOGICAL_AND_OP},
+    {"||", TokenKind::ZTSL_LOGICAL_OR_OP},
+    {"+=", TokenKind::ZTSL_ASSIGN_ADD},
+    {"-=", TokenKind::ZTSL_ASSIGN_SUBTRACT},
+    {"*=", TokenKind::ZTSL_ASSIGN_MULTIPLY},
+    {"/=", TokenKind::ZTSL_ASSIGN_DIVIDE},
+    {"%=", TokenKind::ZTSL_ASSIGN_MODULO},
+    {"&=", TokenKind::ZTSL_ASSIGN_AND},
+    {"|=", TokenKind::ZTSL_ASSIGN_OR},
+    {"^=", TokenKind::ZTSL_ASSIGN_XOR},
+    {"&", TokenKind::ZTSL_AMPERSAND},
+    {"*", TokenKind::ZTSL_ASTERISK},
+    {"^", TokenKind::ZTSL_CARET},
+    {":", TokenKind::ZTSL_COLON},
+    {",", TokenKind::ZTSL_COMMA},
+    {"-", TokenKind::ZTSL_DASH},
+    {"=", TokenKind::ZTSL_EQUAL},
+    {"!", TokenKind::ZTSL_EXCLAMATION},
+    {"%", TokenKind::ZTSL_PERCENT},
+    {".", TokenKind::ZTSL_PERIOD},
+    {"+", TokenKind::ZTSL_PLUS},
+    {"?", TokenKind::ZTSL_QUESTION},
+    {";", TokenKind::ZTSL_SEMICOLON},
+    {"/", TokenKind::ZTSL_SLASH},
+    {"~", TokenKind::ZTSL_TILDE},
+    {"|", TokenKind::ZTSL_VERTICAL_BAR},
+    {"{", TokenKind::ZTSL_LEFT_BRACE},
+    {"}", TokenKind::ZTSL_RIGHT_BRACE},
+    {"[", TokenKind::ZTSL_LEFT_BRACKET},
+    {"]", TokenKind::ZTSL_RIGHT_BRACKET},
+    {"<", TokenKind::ZTSL_LEFT_CHEVRON},
+    {">", TokenKind::ZTSL_RIGHT_CHEVRON},
+    {"(", TokenKind::ZTSL_LEFT_PARENTHESIS},
+    {")", TokenKind::ZTSL_RIGHT_PARENTHESIS},
 };
 
 }  // namespace
@@ -77,8 +123,10 @@ std::string StripComments(std::string_view text) {
       i += 2;
       while (i < text.size() && !(text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/')) {
         const char inner = text[i++];
-        if (inner == '\n' || inner == '\t') out += inner;
-        else if (inner != '\r') out += ' ';
+        if (inner == '\n' || inner == '\t')
+          out += inner;
+        else if (inner != '\r')
+          out += ' ';
       }
       if (i < text.size()) {
         out += "  ";
@@ -256,12 +304,15 @@ void Tokenizer::ScanName(Token &token) {
   const auto found = keywords.find(token.text);
   if (found != keywords.end()) {
     token.kind = found->second;
-    if (token.kind == TokenKind::ZTSL_RESERVED) Error(token.line, token.column, Format("'%s' is a reserved word.", token.text.c_str()));
+    if (token.kind == TokenKind::ZTSL_RESERVED)
+      Error(token.line, token.column, Format("'%s' is a reserved word.", token.text.c_str()));
     if (token.kind == TokenKind::ZTSL_BOOL_CONSTANT) token.bool_value = token.text == "true";
     return;
   }
-  if (strict_ && token.text[0] == '_') Error(token.line, token.column, "identifiers must not start with an underscore.");
-  token.kind = !user_types_.empty() && user_types_.count(token.text) ? TokenKind::ZTSL_USER_TYPE : TokenKind::ZTSL_IDENTIFIER;
+  if (strict_ && token.text[0] == '_')
+    Error(token.line, token.column, "identifiers must not start with an underscore.");
+  token.kind =
+      !user_types_.empty() && user_types_.count(token.text) ? TokenKind::ZTSL_USER_TYPE : TokenKind::ZTSL_IDENTIFIER;
 }
 
 void Tokenizer::ScanString(Token &token) {

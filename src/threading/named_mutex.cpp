@@ -11,8 +11,8 @@ namespace ZTThreading {
 namespace {
 
 const char *const kEngineLockNames[ENGINE_LOCK_COUNT] = {
-    "PRINT",          "GET_MUTEX", "CREATE_DIR",    "GET_PATH", "GET_BITMAP", "GET_SOUND", "GET_FONT",
-    "GET_SHADER", "RESOURCE_QUEUE", "CORE_IMP", "CORE_VARIABLE", "UNKNOWN",  "UNKNOWN"};
+    "PRINT",      "GET_MUTEX",      "CREATE_DIR", "GET_PATH",      "GET_BITMAP", "GET_SOUND", "GET_FONT",
+    "GET_SHADER", "RESOURCE_QUEUE", "CORE_IMP",   "CORE_VARIABLE", "UNKNOWN",    "UNKNOWN"};
 
 zt_mutex_t *g_engine_locks[ENGINE_LOCK_COUNT];
 // Never destroyed, like the mutexes in it: other threads may still lock

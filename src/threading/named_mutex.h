@@ -36,7 +36,7 @@ zt_mutex_t *CreateEngineLock(const char *name);  // not listed: owned by the cal
 void FreeEngineLock(zt_mutex_t *mutex);
 
 void CreateEngineLocks();
-void DestroyEngineLocks();  // also frees every mutex still in the program's list
+void DestroyEngineLocks();                      // also frees every mutex still in the program's list
 zt_mutex_t *EngineLock(EngineLockIndex index);  // null before CreateEngineLocks
 
 // Program-facing operations (the threading table).

@@ -79,8 +79,9 @@ int PendingTaskCount() {
 
 void WaitForTasks() {
   if (t_in_task) {
-    ReportLog(ZT_LOG_ERROR, "ZT_Threading_WaitForTasks: called from inside a task; a task cannot wait for the "
-                            "tasks of its own pool. The call returns without waiting.");
+    ReportLog(ZT_LOG_ERROR,
+              "ZT_Threading_WaitForTasks: called from inside a task; a task cannot wait for the "
+              "tasks of its own pool. The call returns without waiting.");
     return;
   }
   TaskPool &pool = Pool();

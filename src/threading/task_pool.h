@@ -6,7 +6,7 @@
 namespace ZTThreading {
 
 void RunTask(zt_thread_function_t function, void *argument);  // starts the workers on first use
-void WaitForTasks();  // until no task is pending or running
+void WaitForTasks();                                          // until no task is pending or running
 int PendingTaskCount();
 
 }  // namespace ZTThreading

@@ -13,7 +13,7 @@ namespace ZTThreading {
 
 constexpr int kMainThreadNumber = 1;
 
-void MarkMainThread();        // number 1 for the calling thread; creates "ZTT_TIM"
+void MarkMainThread();         // number 1 for the calling thread; creates "ZTT_TIM"
 void DestroyThreadRegistry();  // frees the records and "ZTT_TIM" (end of shutdown)
 
 int CurrentThreadNumber();  // 1 main, 2.. created here, 0 anywhere else

@@ -64,9 +64,9 @@ zt_program_t *Program() {
 void WorkerDraw(float seconds) {
   Draw(seconds);
   if (g_frame != 2) return;
-  g_program.api->threading->CreateThread("Asker", [](void *) {
-    Say("worker result=%d", g_program.api->ShowErrorPopup(1, "A worker's warning"));
-  }, nullptr, 0);
+  g_program.api->threading->CreateThread(
+      "Asker", [](void *) { Say("worker result=%d", g_program.api->ShowErrorPopup(1, "A worker's warning")); }, nullptr,
+      0);
   while (ZTThreading::RunningThreadCount() > 0) Sleep(1);
 }
 
@@ -79,9 +79,12 @@ ZTPopup::Answer ShowAndReport(const ZTPopup::MessageBoxRequest &request) {
 
 // A thread that never ends: shutdown waits for it, then lists it.
 int StuckInit() {
-  g_program.api->threading->CreateThread("Stuck", [](void *) {
-    for (;;) Sleep(1000);
-  }, nullptr, 0);
+  g_program.api->threading->CreateThread(
+      "Stuck",
+      [](void *) {
+        for (;;) Sleep(1000);
+      },
+      nullptr, 0);
   return 1;
 }
 

@@ -88,7 +88,8 @@ TEST_F(FrameTimeTest, FrameLimitSleepsWithoutVsyncOnly) {
       EXPECT_NEAR(delta, 0.001f, 1e-6);
     } else {
       EXPECT_GT(clock.sleeps, 0);
-      EXPECT_EQ(clock.last_deadline, previous_frame + ZTCore::FramePeriodForLimit(30));  // the whole period from the last frame
+      EXPECT_EQ(clock.last_deadline,
+                previous_frame + ZTCore::FramePeriodForLimit(30));  // the whole period from the last frame
       EXPECT_GE(delta, 0.033333333f - 1e-6f);
     }
   }

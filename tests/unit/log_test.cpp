@@ -11,9 +11,9 @@
 #include "diagnostics/settings.h"
 #include "main/config.h"
 #include "test_support.h"
-#include "threading/thread_registry.h"
 #include "threading/clock.h"
 #include "threading/named_mutex.h"
+#include "threading/thread_registry.h"
 #include "threading/threading_api.h"
 
 using ZTTest::EngineFixture;
@@ -146,7 +146,8 @@ TEST_F(LogTest, FileLinesFollowThreadNameAndLevel) {
   int n = ZTThreading::CreateThread("Loader", Worker::Run, nullptr, 0);
   ASSERT_GT(n, 1);
   while (ZTThreading::RunningThreadCount() > 0) ZTThreading::YieldThread();
-  ZTThreading::CreateThread(nullptr, [](void *) { ZTLog::Log(2, "anonymous"); }, nullptr, 0);
+  ZTThreading::CreateThread(
+      nullptr, [](void *) { ZTLog::Log(2, "anonymous"); }, nullptr, 0);
   while (ZTThreading::RunningThreadCount() > 0) ZTThreading::YieldThread();
 
   const std::string text = FileText();

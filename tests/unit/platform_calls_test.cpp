@@ -7,9 +7,9 @@
 #include "diagnostics/settings.h"
 #include "main/config.h"
 #include "main/engine.h"
-#include "main/root_table.h"
 #include "main/platform_calls.h"
 #include "main/program_config.h"
+#include "main/root_table.h"
 #include "test_support.h"
 
 namespace {
@@ -36,7 +36,8 @@ TEST_F(PlatformCallsTest, LanguageComesFromTheCommandLine) {
       {"game.exe French Arabic", "ar"},   // the table's order decides, not the line's
       {"game.exe german", "en"},          // case-sensitive
   };
-  for (const Case &c : cases) EXPECT_STREQ(ZTCore::LanguageFromCommandLine(c.command_line), c.language) << c.command_line;
+  for (const Case &c : cases)
+    EXPECT_STREQ(ZTCore::LanguageFromCommandLine(c.command_line), c.language) << c.command_line;
 }
 
 TEST_F(PlatformCallsTest, DatesAndPlatform) {

@@ -96,8 +96,8 @@ TEST_F(PopupTest, AnswersAndButtons) {
   struct Case {
     Answer answer;
     int result;
-  } cases[] = {{Answer::Ok, 1}, {Answer::Yes, 5}, {Answer::No, 6}, {Answer::TryAgain, 3},
-               {Answer::Continue, 4}, {Answer::Other, 0}};
+  } cases[] = {{Answer::Ok, 1},       {Answer::Yes, 5},      {Answer::No, 6},
+               {Answer::TryAgain, 3}, {Answer::Continue, 4}, {Answer::Other, 0}};
   for (const Case &c : cases) {
     ScriptedBoxes::answers = {c.answer};
     EXPECT_EQ(ZTPopup::ShowPopupNow(3, 0, "q"), c.result);

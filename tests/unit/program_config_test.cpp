@@ -11,10 +11,16 @@ TEST(FeatureList, WholeTokensOnly) {
     const char *list, *name;
     bool holds;
   } cases[] = {
-      {"A, B;C", "A", true},  {"A, B;C", "B", true},   {"A, B;C", "C", true},
-      {"ABC", "A", false},    {"ABC", "AB", false},    {"ABC", "ABC", true},
-      {"", "A", false},       {"NO_POPUPS", "NO_POPUPS", true},
-      {"XNO_POPUPS", "NO_POPUPS", false}, {"NO_POPUPS_X,Y", "NO_POPUPS", false},
+      {"A, B;C", "A", true},
+      {"A, B;C", "B", true},
+      {"A, B;C", "C", true},
+      {"ABC", "A", false},
+      {"ABC", "AB", false},
+      {"ABC", "ABC", true},
+      {"", "A", false},
+      {"NO_POPUPS", "NO_POPUPS", true},
+      {"XNO_POPUPS", "NO_POPUPS", false},
+      {"NO_POPUPS_X,Y", "NO_POPUPS", false},
   };
   for (const Case &c : cases) EXPECT_EQ(ZTCore::ListHasToken(c.list, c.name), c.holds) << c.list << " / " << c.name;
 }

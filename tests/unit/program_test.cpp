@@ -85,8 +85,8 @@ TEST(ProgramRecord, VersionCompatibility) {
   struct Case {
     uint32_t major, minor, patch;
     bool compatible;
-  } cases[] = {{15, 66, 6, true}, {15, 66, 9, true}, {15, 66, 0, true}, {15, 67, 0, false}, {16, 66, 6, false},
-               {15, 65, 4095, false}};
+  } cases[] = {{15, 66, 6, true},  {15, 66, 9, true},  {15, 66, 0, true},
+               {15, 67, 0, false}, {16, 66, 6, false}, {15, 65, 4095, false}};
   for (const Case &c : cases)
     EXPECT_EQ(ZTCore::IsCompatibleVersion(ZT_MAKE_VERSION(c.major, c.minor, c.patch)), c.compatible)
         << c.major << "." << c.minor << "." << c.patch;

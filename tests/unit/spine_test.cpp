@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -118,8 +118,8 @@ TEST_F(SpineTest, CallbacksRunInFrameOrder) {
   ZTThreading::SleepMilliseconds(2);
   ZTCore::RunFrame();
   ZTCore::Shutdown();
-  const std::vector<std::string> expected = {"Init",  "Event 100", "Event 101", "Draw",    "Event 102",
-                                             "Update", "Draw",     "Shutdown"};
+  const std::vector<std::string> expected = {"Init",      "Event 100", "Event 101", "Draw",
+                                             "Event 102", "Update",    "Draw",      "Shutdown"};
   EXPECT_EQ(g_calls, expected);
 }
 
@@ -140,8 +140,8 @@ TEST_F(SpineTest, WorkerPopupIsShownAfterTheFrame) {
   StartUp();
   g_program.Update = [](float) {
     Call("Update");
-    ZTThreading::CreateThread("Asker", [](void *) { g_worker_popup_result = ZTPopup::ShowErrorPopup(1, "later"); },
-                              nullptr, 0);
+    ZTThreading::CreateThread(
+        "Asker", [](void *) { g_worker_popup_result = ZTPopup::ShowErrorPopup(1, "later"); }, nullptr, 0);
     while (ZTThreading::RunningThreadCount() > 0) ZTThreading::YieldThread();
   };
   ZTPopup::SetMessageBoxFunction([](const ZTPopup::MessageBoxRequest &request) {
@@ -167,9 +167,12 @@ TEST_F(SpineTest, ShutdownWaitsForAStuckThreadAndListsIt) {
   release = false;
   StartUp();
   ZTCore::ShutdownWaitSettings() = {5, 4};  // 20 ms instead of the product's 12 s
-  const int stuck = ZTThreading::CreateThread("Stuck", [](void *) {
-    while (!release) ZTThreading::SleepMilliseconds(1);
-  }, nullptr, 0);
+  const int stuck = ZTThreading::CreateThread(
+      "Stuck",
+      [](void *) {
+        while (!release) ZTThreading::SleepMilliseconds(1);
+      },
+      nullptr, 0);
   ASSERT_GT(stuck, 0);
   ZTCore::RunFrame();
   // Capture the log as Shutdown writes it.

@@ -36,8 +36,10 @@ TEST_F(ThreadingTest, ThreadNumbersAndNames) {
   EXPECT_EQ(foreign, 0);
 
   static std::atomic<int> seen[2];
-  int first = api->CreateThread("one", [](void *) { seen[0] = T::CurrentThreadNumber(); }, nullptr, 0);
-  int second = api->CreateThread("two", [](void *) { seen[1] = T::CurrentThreadNumber(); }, nullptr, 0);
+  int first = api->CreateThread(
+      "one", [](void *) { seen[0] = T::CurrentThreadNumber(); }, nullptr, 0);
+  int second = api->CreateThread(
+      "two", [](void *) { seen[1] = T::CurrentThreadNumber(); }, nullptr, 0);
   EXPECT_EQ(second, first + 1);
   WaitForThreads();
   EXPECT_EQ(seen[0], first);
@@ -49,17 +51,24 @@ TEST_F(ThreadingTest, FirstThreadOfARunIsTwo) {
   WaitForThreads();
   T::DestroyThreadRegistry();
   T::MarkMainThread();
-  EXPECT_EQ(T::CreateThread("a", [](void *) {}, nullptr, 0), 2);
-  EXPECT_EQ(T::CreateThread("b", [](void *) {}, nullptr, 0), 3);
+  EXPECT_EQ(T::CreateThread(
+                "a", [](void *) {}, nullptr, 0),
+            2);
+  EXPECT_EQ(T::CreateThread(
+                "b", [](void *) {}, nullptr, 0),
+            3);
   WaitForThreads();
 }
 
 TEST_F(ThreadingTest, FlagsAreRefusedWithAPopup) {
-  EXPECT_EQ(T::CreateThread("x", [](void *) {}, nullptr, 1), 0);
+  EXPECT_EQ(T::CreateThread(
+                "x", [](void *) {}, nullptr, 1),
+            0);
   ASSERT_EQ(ScriptedBoxes::shown.size(), 1u);
   EXPECT_EQ(ScriptedBoxes::shown[0].text,
             "ZT_Threading_CreateThread: 'flags' must be set to zero - reserved for future use.");
-  T::CreateThread(nullptr, [](void *) {}, nullptr, 0);
+  T::CreateThread(
+      nullptr, [](void *) {}, nullptr, 0);
   WaitForThreads();
   ASSERT_EQ(ScriptedBoxes::shown.size(), 2u);
   EXPECT_EQ(ScriptedBoxes::shown[1].text, "ZT_Threading_CreateThread: creating a thread with null name.");
@@ -113,7 +122,9 @@ TEST_F(ThreadingTest, LockEngineIsRefusedOnTheMainThreadAndWaitsForTheFrame) {
   static bool inside = false, access = false;
   inside = access = false;
   T::LockMutex(T::FrameMutex());  // a frame is running
-  T::CreateThread("locker", [](void *) {
+  T::CreateThread(
+      "locker",
+      [](void *) {
         T::LockEngine();
         {
           std::lock_guard<std::mutex> hold(mutex);
@@ -122,7 +133,8 @@ TEST_F(ThreadingTest, LockEngineIsRefusedOnTheMainThreadAndWaitsForTheFrame) {
         }
         let_in.notify_all();
         T::UnlockEngine();
-      }, nullptr, 0);
+      },
+      nullptr, 0);
   {
     std::unique_lock<std::mutex> hold(mutex);
     EXPECT_FALSE(let_in.wait_for(hold, std::chrono::milliseconds(500), [] { return inside; }))
@@ -145,10 +157,12 @@ TEST_F(ThreadingTest, TaskPoolRunsEveryTaskOnceAndWaitsForTheLast) {
   for (int i = 0; i < 300; ++i) {
     runs[i] = 0;
     ids[i] = i;
-    T::RunTask([](void *argument) {
-      if (*static_cast<int *>(argument) == 299) T::SleepMilliseconds(20);  // the last one is slow
-      ++runs[*static_cast<int *>(argument)];
-    }, &ids[i]);
+    T::RunTask(
+        [](void *argument) {
+          if (*static_cast<int *>(argument) == 299) T::SleepMilliseconds(20);  // the last one is slow
+          ++runs[*static_cast<int *>(argument)];
+        },
+        &ids[i]);
   }
   T::WaitForTasks();
   for (int i = 0; i < 300; ++i) ASSERT_EQ(runs[i], 1) << "task " << i;
@@ -174,10 +188,12 @@ TEST_F(ThreadingTest, TaskPoolHasTwoWorkers) {
 TEST_F(ThreadingTest, WaitForTasksInsideATaskIsRefused) {
   static std::atomic<bool> returned{false};
   returned = false;
-  T::RunTask([](void *) {
-    T::WaitForTasks();  // would wait for itself
-    returned = true;
-  }, nullptr);
+  T::RunTask(
+      [](void *) {
+        T::WaitForTasks();  // would wait for itself
+        returned = true;
+      },
+      nullptr);
   T::WaitForTasks();
   EXPECT_TRUE(returned);
   bool reported = false;

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "filesystem/platform.h"
 #include "filesystem/pak_format.h"
 #include "filesystem/pak_writer.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 using namespace ZTFileSystem;
@@ -172,7 +172,8 @@ bool Load(const std::string &path, std::unique_ptr<File> &file, PakDirectory &di
     case PakReadResult::Ok: return true;
     case PakReadResult::NotAnArchive:
       return Fail("%s", "'" + path + "' is not a sound PAK archive (wrong magic, size or truncated directory)"), false;
-    case PakReadResult::NameTooLong: return Fail("%s", "'" + path + "' has a file name longer than 510 characters"), false;
+    case PakReadResult::NameTooLong:
+      return Fail("%s", "'" + path + "' has a file name longer than 510 characters"), false;
     case PakReadResult::EntryOutside: return Fail("%s", "'" + path + "' has a file whose bytes lie outside it"), false;
   }
   return false;
@@ -181,7 +182,8 @@ bool Load(const std::string &path, std::unique_ptr<File> &file, PakDirectory &di
 std::vector<const PakEntry *> Sorted(const PakDirectory &directory) {
   std::vector<const PakEntry *> entries;
   for (const auto &[key, entry] : directory.entries) entries.push_back(&entry);
-  std::sort(entries.begin(), entries.end(), [](auto *a, auto *b) { return a->offset < b->offset || (a->offset == b->offset && a->name < b->name); });
+  std::sort(entries.begin(), entries.end(),
+            [](auto *a, auto *b) { return a->offset < b->offset || (a->offset == b->offset && a->name < b->name); });
   return entries;
 }
 

@@ -42,7 +42,6 @@ int Usage() {
   return 2;
 }
 
-
 }  // namespace
 
 std::string WithSlash(std::string folder) {

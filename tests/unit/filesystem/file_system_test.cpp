@@ -109,7 +109,8 @@ TEST_F(FileSystemTest, OpenModesAndTheOpenFilesWarning) {
     ASSERT_NE(open.back(), nullptr);
   }
   EXPECT_EQ(ReportCount("files are open at the same time"), 1);
-  EXPECT_TRUE(Reported("File System OpenFile: 16 files are open at the same time, last file opened is 'user://f15.txt'."));
+  EXPECT_TRUE(
+      Reported("File System OpenFile: 16 files are open at the same time, last file opened is 'user://f15.txt'."));
   EXPECT_EQ(OpenFileCount(), 16);
   EXPECT_EQ(OpenFilePaths().front(), "user://f0.txt");
   for (zt_file_t *f : open) CloseFile(f);
@@ -146,11 +147,11 @@ TEST_F(FileSystemTest, AppendKeepsOldContentWriteDiscardsIt) {
 TEST_F(FileSystemTest, DirectoriesAreCreatedAsChains) {
   EXPECT_TRUE(CreateDirectory("user://a/b/c/"));
   EXPECT_TRUE(std::filesystem::is_directory(Native("appdata/Studio/Game/a/b/c")));
-  EXPECT_TRUE(CreateDirectory("user://a/b/c"));  // existing counts as created
+  EXPECT_TRUE(CreateDirectory("user://a/b/c"));        // existing counts as created
   EXPECT_FALSE(DeleteDirectory("user://a/b", false));  // not empty
   EXPECT_FALSE(DeleteDirectory("user://a/b/c", true));
-  EXPECT_TRUE(Reported(
-      "File System DeleteDirectory: deleting directory 'user://a/b/c' with existing files is not allowed."));
+  EXPECT_TRUE(
+      Reported("File System DeleteDirectory: deleting directory 'user://a/b/c' with existing files is not allowed."));
   EXPECT_TRUE(DiskExists("appdata/Studio/Game/a/b/c"));
   EXPECT_TRUE(DeleteDirectory("user://a/b/c", false));
   EXPECT_FALSE(DiskExists("appdata/Studio/Game/a/b/c"));
@@ -190,7 +191,8 @@ TEST_F(FileSystemTest, FindFilesPatternsRecursionAndPrefixes) {
   EXPECT_TRUE(Reported("File System FindFiles: wildcards (*.p?g) are invalid, see FindFiles() for more info."));
   EXPECT_TRUE(FindFiles("res://gfx/", "", 0).empty());
   EXPECT_TRUE(FindFiles("user://", "*", 0).empty());
-  EXPECT_TRUE(Reported("File System FindFiles: path prefix is invalid in path 'user://', see FindFiles() for more info."));
+  EXPECT_TRUE(
+      Reported("File System FindFiles: path prefix is invalid in path 'user://', see FindFiles() for more info."));
   EXPECT_TRUE(FindFiles("project://", "*", 0).empty());
 
   // A bare relative directory lists every search path but "res://" itself.
@@ -208,7 +210,8 @@ TEST_F(FileSystemTest, FileInformation) {
   EXPECT_GT(info.modification_time, 1600000000u);
   EXPECT_FALSE(GetFileInfo("res://missing.bin", &info));
   EXPECT_FALSE(GetFileInfo("user://x", &info));
-  EXPECT_TRUE(Reported("File System GetFileInfo: path prefix is invalid in path 'user://x', see GetFileInfo() for more info."));
+  EXPECT_TRUE(
+      Reported("File System GetFileInfo: path prefix is invalid in path 'user://x', see GetFileInfo() for more info."));
   AddSearchPath("res://", false);
   info = {};
   ASSERT_TRUE(GetFileInfo("info.bin", &info));
@@ -220,11 +223,27 @@ TEST_F(FileSystemTest, FileInformation) {
 TEST_F(FileSystemTest, HostilePathsAreRefusedByEveryOperation) {
   WriteDisk("outside.txt", "secret");
   const std::string long_path = "user://" + std::string(600, 'a');
-  const char *hostile[] = {
-      "res://../outside.txt", "res://a/../../outside.txt", "user://..", "user://../../x", "res:///etc/passwd",
-      "res://a\\..\\..\\outside.txt", "res://C:/outside.txt", "res://a//b", "save://../outside.txt",
-      "mem://../x", "../outside.txt", "/outside.txt", "foo://x", "res://\xC3\xA9t\xC3\xA9.txt", "res://a*",
-      "user://a:stream", "user://nul", "save://Con.sav", "res://data/com1.txt/x", long_path.c_str(), nullptr};
+  const char *hostile[] = {"res://../outside.txt",
+                           "res://a/../../outside.txt",
+                           "user://..",
+                           "user://../../x",
+                           "res:///etc/passwd",
+                           "res://a\\..\\..\\outside.txt",
+                           "res://C:/outside.txt",
+                           "res://a//b",
+                           "save://../outside.txt",
+                           "mem://../x",
+                           "../outside.txt",
+                           "/outside.txt",
+                           "foo://x",
+                           "res://\xC3\xA9t\xC3\xA9.txt",
+                           "res://a*",
+                           "user://a:stream",
+                           "user://nul",
+                           "save://Con.sav",
+                           "res://data/com1.txt/x",
+                           long_path.c_str(),
+                           nullptr};
   const zt_file_system_api_t *api = FileSystemApi();
   ASSERT_TRUE(MountFileSystem("save", 0));
   for (const char *path : hostile) {
@@ -345,7 +364,7 @@ TEST_F(FileSystemTest, SaveMounting) {
   EXPECT_FALSE(DiskExists("appdata/Studio/Game/save"));
   EXPECT_TRUE(MountFileSystem("save", 0));
   EXPECT_TRUE(std::filesystem::is_directory(Native("appdata/Studio/Game/save")));
-  EXPECT_FALSE(MountFileSystem("save", 0));  // already mounted
+  EXPECT_FALSE(MountFileSystem("save", 0));   // already mounted
   EXPECT_FALSE(IsFileSystemMounted("save"));  // this platform never says
   UnmountFileSystem("save", 0);
   EXPECT_TRUE(MountFileSystem("save", 0));

@@ -21,7 +21,7 @@ class FileSystemFixture : public EngineFixture {
   bool DiskExists(const std::string &relative) const;
 
   // Through the API.
-  std::string ReadAll(const char *path);                      // "<null>" when it does not open
+  std::string ReadAll(const char *path);  // "<null>" when it does not open
   bool WriteAll(const char *path, const std::string &content, const char *mode = "w");
 
   bool Reported(const std::string &text);  // some log line contains it

@@ -27,17 +27,17 @@ TEST(PakFormat, ByteLayout) {
   const uint8_t magic[8] = {0x50, 0x41, 0x4B, 0x00, 0x56, 0x31, 0x31, 0x00};
   ASSERT_EQ(bytes.size(), 16u + 3 + 4 + (13 + 16) + (2 + 16));
   EXPECT_EQ(memcmp(bytes.data(), magic, 8), 0);
-  EXPECT_EQ(At32(bytes, 8), 19u);             // directory after the data
-  EXPECT_EQ(At32(bytes, 12), bytes.size());   // the archive's own size
+  EXPECT_EQ(At32(bytes, 8), 19u);            // directory after the data
+  EXPECT_EQ(At32(bytes, 12), bytes.size());  // the archive's own size
   EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 19), "abc");
-  EXPECT_EQ(At32(bytes, 19), 2u);             // entry count
+  EXPECT_EQ(At32(bytes, 19), 2u);  // entry count
   EXPECT_EQ(std::string(reinterpret_cast<const char *>(bytes.data()) + 23), "Levels/A.png");
-  EXPECT_EQ(At32(bytes, 36), 16u);            // data offset
-  EXPECT_EQ(At32(bytes, 40), 3u);             // size
-  EXPECT_EQ(At32(bytes, 44), 1000u);          // modification time
-  EXPECT_EQ(At32(bytes, 48), 0u);             // the fourth value
+  EXPECT_EQ(At32(bytes, 36), 16u);    // data offset
+  EXPECT_EQ(At32(bytes, 40), 3u);     // size
+  EXPECT_EQ(At32(bytes, 44), 1000u);  // modification time
+  EXPECT_EQ(At32(bytes, 48), 0u);     // the fourth value
   EXPECT_EQ(bytes[52], 'b');
-  EXPECT_EQ(At32(bytes, 54 + 4), 0u);         // empty file: size 0
+  EXPECT_EQ(At32(bytes, 54 + 4), 0u);  // empty file: size 0
   EXPECT_EQ(At32(bytes, 54 + 8), 7u);
 }
 
@@ -81,7 +81,8 @@ TEST(PakFormat, DamagedArchivesAreRecognised) {
   WriteLittleEndian32(outside.data() + good.size() - 12, 0x7FFFFFFF);  // entry size
   EXPECT_EQ(read(outside), PakReadResult::EntryOutside);
   auto offset_outside = good;
-  WriteLittleEndian32(offset_outside.data() + good.size() - 16, uint32_t(good.size()) - 2);  // 5 bytes from 2 before the end
+  WriteLittleEndian32(offset_outside.data() + good.size() - 16,
+                      uint32_t(good.size()) - 2);  // 5 bytes from 2 before the end
   EXPECT_EQ(read(offset_outside), PakReadResult::EntryOutside);
   auto directory_outside = good;
   WriteLittleEndian32(directory_outside.data() + 8, uint32_t(good.size() + 100));
@@ -195,8 +196,9 @@ TEST_F(PakTest, ReadsStayInsideTheEntry) {
 }
 
 TEST_F(PakTest, ListingMergesArchiveAndDisk) {
-  WritePak("res/data.pak", {{"Top.png", "", 0}, {"levels/One.png", "", 0}, {"levels/deep/two.png", "", 0},
-                            {"levels/notes.txt", "", 0}});
+  WritePak(
+      "res/data.pak",
+      {{"Top.png", "", 0}, {"levels/One.png", "", 0}, {"levels/deep/two.png", "", 0}, {"levels/notes.txt", "", 0}});
   WriteDisk("res/data/Top.png", "");  // also in the archive: listed once
   WriteDisk("res/data/loose.png", "");
   EXPECT_EQ(FindFiles("res://data/", "*.png", 0), (Strings{"res://data/Top.png", "res://data/loose.png"}));

@@ -21,9 +21,9 @@ TEST(VirtualPath, SchemeIndicesFollowThePrefixTable) {
     const char *path;
     int index;
   } cases[] = {
-      {"a/b.txt", 11},        {"res://a", 0},  {"cache://a", 1}, {"docs://a", 2}, {"http://x.org/a", 3},
-      {"logs://a", 4},        {"mem://a", 5},  {"project://a", 6}, {"save://a", 7}, {"user://a", 8},
-      {"ugc://a", 9},         {"foo://x", 12}, {"a/res://b", 12},  {"RES://a", 12}, {"", 11},
+      {"a/b.txt", 11}, {"res://a", 0},  {"cache://a", 1},   {"docs://a", 2}, {"http://x.org/a", 3},
+      {"logs://a", 4}, {"mem://a", 5},  {"project://a", 6}, {"save://a", 7}, {"user://a", 8},
+      {"ugc://a", 9},  {"foo://x", 12}, {"a/res://b", 12},  {"RES://a", 12}, {"", 11},
   };
   for (const auto &c : cases) EXPECT_EQ(SchemeIndexOf(c.path), c.index) << c.path;
   DeveloperMode off(false);
@@ -103,9 +103,9 @@ TEST(VirtualPath, WildcardsAndMatching) {
     const char *pattern, *text;
     bool match;
   } cases[] = {
-      {"*", "", true},          {"*", "anything.x", true}, {"*.png", "a.png", true},  {"*.png", "a.png.bak", false},
-      {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},  {"*a", "bbba", true},      {"x", "X", true},
-      {"**", "q", true},        {"a*", "b", false},        {"*.PNG", "a.png", true},  {"lev*/a", "level/a", true},
+      {"*", "", true},          {"*", "anything.x", true}, {"*.png", "a.png", true}, {"*.png", "a.png.bak", false},
+      {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},  {"*a", "bbba", true},     {"x", "X", true},
+      {"**", "q", true},        {"a*", "b", false},        {"*.PNG", "a.png", true}, {"lev*/a", "level/a", true},
   };
   for (const auto &c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.text, true), c.match) << c.pattern << " " << c.text;
   EXPECT_FALSE(WildcardMatch("x", "X", false));

@@ -73,7 +73,8 @@ TEST(Parser, ErrorsOfTheGrammar) {
   } cases[] = {
       {"local prototype", "void main()\n{\n  float f(float x);\n  output.color = float4(1.0, 1.0, 1.0, 1.0);\n}\n",
        "test.ztsl(3:3) error: local function declarations are not allowed.\n"},
-      {"syntax error stops the parse", "void main() { float x = ; float y = ; }\n", "test.ztsl(1:25) error: syntax error\n"},
+      {"syntax error stops the parse", "void main() { float x = ; float y = ; }\n",
+       "test.ztsl(1:25) error: syntax error\n"},
       {"reserved word as a name", "void main() { float in = 1.0; }\n",
        "test.ztsl(1:21) error: 'in' is a reserved word.\ntest.ztsl(1:21) error: syntax error\n"},
       {"empty source", "", "test.ztsl(1:1) error: syntax error\n"},
@@ -81,7 +82,8 @@ TEST(Parser, ErrorsOfTheGrammar) {
        "test.ztsl(*) error: memory exhausted\n"},
       {"nesting limit", "void main() { float x = 1.0" + Repeat(" + 1.0", 1200) + "; }\n",
        "test.ztsl(1:25) error: expressions and statements are nested too deeply (maximum is 1000).\n"},
-      {"deep blocks", "void main() " + Repeat("{", 20000) + Repeat("}", 20000), "test.ztsl(*) error: memory exhausted\n"},
+      {"deep blocks", "void main() " + Repeat("{", 20000) + Repeat("}", 20000),
+       "test.ztsl(*) error: memory exhausted\n"},
   };
   for (const auto &c : cases) {
     std::string log = Check(SpriteDescription(), kPixelShader, c.code);
@@ -98,9 +100,10 @@ TEST(Parser, ErrorsInsideAnIncludedFileNameThatFile) {
   TranslationLog log;
   FrontEndOptions options;
   options.reader = &reader;
-  const std::string code = "#include \"lib/light.ztsl\"\nvoid main()\n{\n  output.color = float4(Shade(float3(0.0, 0.0, 1.0)), oops);\n}\n";
-  EXPECT_FALSE(front_end.Check(SpriteDescription(), ZTShaderTest::Source(kPixelShader, code, "main.ztsl"), kTargetGLSL31,
-                               options, log));
+  const std::string code =
+      "#include \"lib/light.ztsl\"\nvoid main()\n{\n  output.color = float4(Shade(float3(0.0, 0.0, 1.0)), oops);\n}\n";
+  EXPECT_FALSE(front_end.Check(SpriteDescription(), ZTShaderTest::Source(kPixelShader, code, "main.ztsl"),
+                               kTargetGLSL31, options, log));
   EXPECT_EQ(log.Text(),
             "lib/light.ztsl(3:14) error: undeclared identifier 'undefined_thing'.\n"
             "main.ztsl(4:55) error: undeclared identifier 'oops'.\n");

@@ -28,21 +28,26 @@ struct Case {
 
 TEST(Preprocessor, SourcesGiveTheirOutputOrError) {
   const Case cases[] = {
-      {"if elif else keeps only the first branch", "#if 1\na\n#elif 1\nb\n#else\nc\n#endif\n", "\na\n\n\n\n\n\n", false},
+      {"if elif else keeps only the first branch", "#if 1\na\n#elif 1\nb\n#else\nc\n#endif\n", "\na\n\n\n\n\n\n",
+       false},
       {"elif taken after a false if", "#if 0\na\n#elif 2 > 1\nb\n#else\nc\n#endif\n", "\n\n\nb\n\n\n\n", false},
       {"else taken", "#if 0\na\n#elif 0\nb\n#else\nc\n#endif\n", "\n\n\n\n\nc\n\n", false},
-      {"nested if in a dead branch stays dead", "#if 0\n#if 1\na\n#endif\n#else\nb\n#endif\n", "\n\n\n\n\nb\n\n", false},
-      {"seven nested ifs", Repeat("#if 1\n", 7) + "x\n" + Repeat("#endif\n", 7), Repeat("\n", 7) + "x\n" + Repeat("\n", 7), false},
+      {"nested if in a dead branch stays dead", "#if 0\n#if 1\na\n#endif\n#else\nb\n#endif\n", "\n\n\n\n\nb\n\n",
+       false},
+      {"seven nested ifs", Repeat("#if 1\n", 7) + "x\n" + Repeat("#endif\n", 7),
+       Repeat("\n", 7) + "x\n" + Repeat("\n", 7), false},
       {"eight nested ifs", Repeat("#if 1\n", 8) + Repeat("#endif\n", 8),
        "test.ztsl(8:1) error: too many nested if directives.\n"
-       "test.ztsl(16:1) error: unexpected endif directive.\n", true},
+       "test.ztsl(16:1) error: unexpected endif directive.\n",
+       true},
       {"unexpected elif", "#elif 1\n", "test.ztsl(1:1) error: unexpected elif directive.\n", true},
       {"unexpected else", "\n#else\n", "test.ztsl(2:1) error: unexpected else directive.\n", true},
       {"missing endif", "#if 1\nx\n", "test.ztsl(1:1) error: expected endif directive.\n", true},
       {"redefinition", "#define PI 3\n#define PI 4\n", "test.ztsl(2:9) error: redefinition of 'PI'.\n", true},
       {"built-ins cannot be redefined", "#define X _PI\n#define _PI 3\n",
        "test.ztsl(2:9) error: identifiers must not start with an underscore.\n", true},
-      {"underscore name", "#define _X 1\n", "test.ztsl(1:9) error: identifiers must not start with an underscore.\n", true},
+      {"underscore name", "#define _X 1\n", "test.ztsl(1:9) error: identifiers must not start with an underscore.\n",
+       true},
       {"undefined name is false", "#if NOPE\nx\n#endif\n", "\n\n\n", false},
       {"string definition in an expression", "#define S \"str\"\n#if S\n#endif\n",
        "test.ztsl(2:5) error: expression evaluating to a string literal is not allowed.\n", true},
@@ -50,16 +55,21 @@ TEST(Preprocessor, SourcesGiveTheirOutputOrError) {
       {"float division", "#define A 7.0 / 2\nA\n", "\n3.500000\n", false},
       {"integer division by zero", "#if 1 / 0\n#endif\n", "test.ztsl(1:7) error: integer division by zero.\n", true},
       {"overflowing division wraps", "#define A (0 - 2147483647 - 1) / -1\nA\n", "\n-2147483648\n", false},
-      {"errors in dead regions are not reported", "#if 0\n#define _X\n#if 1 / 0\n#endif\n#endif\n", "\n\n\n\n\n", false},
-      {"whole words only", "#define TWO 2.0\nx * TWO + TWOFOLD + _TWO + TWO_\n", "\nx * 2.000000 + TWOFOLD + _TWO + TWO_\n", false},
-      {"every use on one long line", "#define V 1\n" + Repeat("V+", 5000) + "V\n", "\n" + Repeat("1+", 5000) + "1\n", false},
+      {"errors in dead regions are not reported", "#if 0\n#define _X\n#if 1 / 0\n#endif\n#endif\n", "\n\n\n\n\n",
+       false},
+      {"whole words only", "#define TWO 2.0\nx * TWO + TWOFOLD + _TWO + TWO_\n",
+       "\nx * 2.000000 + TWOFOLD + _TWO + TWO_\n", false},
+      {"every use on one long line", "#define V 1\n" + Repeat("V+", 5000) + "V\n", "\n" + Repeat("1+", 5000) + "1\n",
+       false},
       {"a string definition is substituted quoted", "#define S \"a b\"\nS\n", "\n\"a b\"\n", false},
       {"defined", "#define X\n#if defined(X) && !defined(Y)\nyes\n#endif\n", "\n\nyes\n\n", false},
-      {"comparisons of ints and floats", "#if 2 >= 1.5 && 3 == 3 && 1 != 2 && -1 < 0\nyes\n#endif\n", "\nyes\n\n", false},
+      {"comparisons of ints and floats", "#if 2 >= 1.5 && 3 == 3 && 1 != 2 && -1 < 0\nyes\n#endif\n", "\nyes\n\n",
+       false},
       {"block comment keeps lines and columns", "/* one\n two */ #define _X\n",
        "test.ztsl(2:17) error: identifiers must not start with an underscore.\n", true},
       {"string literal inside an expression", "#if \"a\" + 1\n#endif\n", "test.ztsl(1:5) error: syntax error\n", true},
-      {"unknown function-like macro", "#if FOO(1)\n#endif\n", "test.ztsl(1:5) error: undeclared function-like macro 'FOO'.\n", true},
+      {"unknown function-like macro", "#if FOO(1)\n#endif\n",
+       "test.ztsl(1:5) error: undeclared function-like macro 'FOO'.\n", true},
       {"directive syntax error", "#define\n", "test.ztsl(2:1) error: syntax error\n", true},
       {"line comment", "a // b\n", "a   \n", false},
   };
@@ -72,21 +82,25 @@ TEST(Preprocessor, SourcesGiveTheirOutputOrError) {
 }
 
 TEST(Preprocessor, TargetDefinitionsSelectCodeAndMarkTheSourceTargetDependent) {
-  const std::string source = "#if _TARGET == _TARGET_GLSL31\nglsl31\n#endif\n#if _TARGET_GROUP == _TARGET_HLSL\nhlsl\n#endif\n";
+  const std::string source =
+      "#if _TARGET == _TARGET_GLSL31\nglsl31\n#endif\n#if _TARGET_GROUP == _TARGET_HLSL\nhlsl\n#endif\n";
   const ShaderDescription description;
   for (uint32_t target : {kTargetGLSL31, kTargetGLSL21, kTargetHLSL11}) {
     ShaderPreprocessor preprocessor;
     TranslationLog log;
-    ASSERT_TRUE(preprocessor.Preprocess(description, target, ZTShaderTest::Source(kPixelShader, source), {}, false, log));
+    ASSERT_TRUE(
+        preprocessor.Preprocess(description, target, ZTShaderTest::Source(kPixelShader, source), {}, false, log));
     EXPECT_EQ(preprocessor.Output().find("glsl31") != std::string::npos, target == kTargetGLSL31);
     EXPECT_EQ(preprocessor.Output().find("hlsl") != std::string::npos, target == kTargetHLSL11);
     EXPECT_TRUE(preprocessor.TargetDependent());
   }
   ShaderPreprocessor preprocessor;
   TranslationLog log;
-  ASSERT_TRUE(preprocessor.Preprocess(description, kTargetGLSL31, ZTShaderTest::Source(kPixelShader, "#if 1\n#endif\n"), {}, false, log));
+  ASSERT_TRUE(preprocessor.Preprocess(description, kTargetGLSL31, ZTShaderTest::Source(kPixelShader, "#if 1\n#endif\n"),
+                                      {}, false, log));
   EXPECT_FALSE(preprocessor.TargetDependent());
-  EXPECT_EQ(Preprocess("_TEXTURE_COORDINATE_AXIS_V_POINTS_UP _TEXTURE_COORDINATE_AXIS_V_POINTS_UP\n", kTargetHLSL9), "0 0\n");
+  EXPECT_EQ(Preprocess("_TEXTURE_COORDINATE_AXIS_V_POINTS_UP _TEXTURE_COORDINATE_AXIS_V_POINTS_UP\n", kTargetHLSL9),
+            "0 0\n");
   EXPECT_EQ(Preprocess("_PI\n"), "3.1415926536f\n");
 }
 
@@ -134,7 +148,8 @@ TEST(Preprocessor, IncludesSpliceWithLineMarkersAndReportTheirOwnPositions) {
       {"#include \"common/bad.ztsl\"\n#define _Z\n",
        "shaders/common/bad.ztsl(2:9) error: identifiers must not start with an underscore.\n"
        "shaders/main.ztsl(2:9) error: identifiers must not start with an underscore.\n"},
-      {"#include \"self.ztsl\"\n", "shaders/self.ztsl(1:1) error: include files are nested too deeply (maximum is 32).\n"},
+      {"#include \"self.ztsl\"\n",
+       "shaders/self.ztsl(1:1) error: include files are nested too deeply (maximum is 32).\n"},
       {"#include \"common/inc.ztsl\" x\n", "shaders/main.ztsl(1:28) error: syntax error\n"},
   };
   for (const auto &failure : failures) {
@@ -146,20 +161,24 @@ TEST(Preprocessor, IncludesSpliceWithLineMarkersAndReportTheirOwnPositions) {
   // doubling its text at every level.
   TranslationLog log;
   run("#include \"twice.ztsl\"\n", log);
-  EXPECT_NE(log.Text().find("shaders/twice.ztsl(2:1) error: too many include files (maximum is 256).\n"), std::string::npos);
+  EXPECT_NE(log.Text().find("shaders/twice.ztsl(2:1) error: too many include files (maximum is 256).\n"),
+            std::string::npos);
   EXPECT_LT(log.ErrorCount(), 1000);
 }
 
 TEST(Preprocessor, DescriptionAndExtraDefinitions) {
   ShaderDescription description = ZTShaderTest::SpriteDescription();
-  description.definitions = {{"COUNT", "4", ValueKind::kInteger},   {"HEX", "0x10", ValueKind::kInteger},
-                             {"SCALE", "0.5", ValueKind::kFloat},  {"ON", "true", ValueKind::kBoolean},
+  description.definitions = {{"COUNT", "4", ValueKind::kInteger},
+                             {"HEX", "0x10", ValueKind::kInteger},
+                             {"SCALE", "0.5", ValueKind::kFloat},
+                             {"ON", "true", ValueKind::kBoolean},
                              {"MODE", "fancy", ValueKind::kOther}};
   ShaderPreprocessor preprocessor;
   TranslationLog log;
   const std::string code =
       "COUNT HEX SCALE ON MODE EXTRA_I EXTRA_F EXTRA_S EXTRA_N\n"
-      "#if _IS_ARRAY_NODE_DEFINED(\"pixel_textures\", \"diffuse\") && !_IS_ARRAY_NODE_DEFINED(\"vertex_output\", \"normal\")\n"
+      "#if _IS_ARRAY_NODE_DEFINED(\"pixel_textures\", \"diffuse\") && !_IS_ARRAY_NODE_DEFINED(\"vertex_output\", "
+      "\"normal\")\n"
       "sprite\n#endif\n";
   ASSERT_TRUE(preprocessor.Preprocess(description, kTargetGLSL31, ZTShaderTest::Source(kPixelShader, code),
                                       {"EXTRA_I=3", "EXTRA_F=1.5", "EXTRA_S=\"s\"", "EXTRA_N=COUNT"}, false, log))
@@ -178,8 +197,8 @@ TEST(Preprocessor, DescriptionAndExtraDefinitions) {
   };
   for (const auto &r : refused) {
     TranslationLog failed;
-    EXPECT_FALSE(preprocessor.Preprocess(description, kTargetGLSL31, ZTShaderTest::Source(kPixelShader, "x\n"), {r.extra},
-                                         false, failed));
+    EXPECT_FALSE(preprocessor.Preprocess(description, kTargetGLSL31, ZTShaderTest::Source(kPixelShader, "x\n"),
+                                         {r.extra}, false, failed));
     EXPECT_EQ(failed.Text(), r.message);
   }
 

@@ -3,11 +3,11 @@
 #include <string>
 
 #include "shader_test_support.h"
-#include "test_shaders.h"
 #include "shadertool/front_end.h"
 #include "shadertool/operator_table.h"
-#include "shadertool/translation_log.h"
 #include "shadertool/shader_targets.h"
+#include "shadertool/translation_log.h"
+#include "test_shaders.h"
 
 using namespace ShaderTool;
 using ZTShaderTest::Check;
@@ -38,8 +38,10 @@ struct Case {
 
 TEST(Semantics, EachFamilyOfChecksGivesItsMessageAtItsPosition) {
   const Case cases[] = {
-      {"undeclared identifier", kPixelShader, Pixel("  float4 c = foo;"), "test.ztsl(3:14) error: undeclared identifier 'foo'.\n"},
-      {"undeclared function", kPixelShader, Pixel("  float x = nope(1.0);"), "test.ztsl(3:13) error: undeclared function 'nope'.\n"},
+      {"undeclared identifier", kPixelShader, Pixel("  float4 c = foo;"),
+       "test.ztsl(3:14) error: undeclared identifier 'foo'.\n"},
+      {"undeclared function", kPixelShader, Pixel("  float x = nope(1.0);"),
+       "test.ztsl(3:13) error: undeclared function 'nope'.\n"},
       {"no matching overload", kPixelShader, Pixel("  float x = max(1.0, 2);"),
        "test.ztsl(3:13) error: no instance of function 'max' matches the argument list.\n"},
       {"constructor arguments", kPixelShader, Pixel("  float3 v = float3(1.0, 2.0);"),
@@ -79,12 +81,14 @@ TEST(Semantics, EachFamilyOfChecksGivesItsMessageAtItsPosition) {
       {"const array", kPixelShader, Pixel("  const int a[1] = { 1 };"),
        "test.ztsl(3:13) error: 'const' is not allowed in array declarations.\n"},
       {"array item type", kPixelShader, Pixel("  int a[2] = { 1, 2.0 };"),
-       "test.ztsl(3:19) error: member in initializer list does not match the list type. NOTE: implicit conversion is not allowed.\n"},
+       "test.ztsl(3:19) error: member in initializer list does not match the list type. NOTE: implicit conversion is "
+       "not allowed.\n"},
       {"array count", kPixelShader, Pixel("  int a[3] = { 1, 2 };"),
        "test.ztsl(3:7) error: array size does not match with the number of items in the initializer list.\n"},
       {"array without size", kPixelShader, Pixel("  int a[];"),
        "test.ztsl(3:7) error: array size is required when the initializer list is omitted.\n"},
-      {"array of zero", kPixelShader, Pixel("  int a[0];"), "test.ztsl(3:7) error: array size must be larger than 0.\n"},
+      {"array of zero", kPixelShader, Pixel("  int a[0];"),
+       "test.ztsl(3:7) error: array size must be larger than 0.\n"},
       {"void variable", kPixelShader, Pixel("  void v;"), "test.ztsl(3:8) error: invalid type specifier.\n"},
       {"declaration without a name", kPixelShader, Pixel("  float;"), "test.ztsl(3:3) error: invalid declaration.\n"},
       {"struct inside a function", kPixelShader, Pixel("  struct S { float a; };"),
@@ -123,7 +127,8 @@ TEST(Semantics, EachFamilyOfChecksGivesItsMessageAtItsPosition) {
       {"return type", kPixelShader, "float3 f() { return 1.0; }\nvoid g() { return 1.0; }\n" + Pixel(""),
        "test.ztsl(1:21) error: return value type does not match the function type.\n"
        "test.ztsl(2:19) error: return value type does not match the function type.\n"},
-      {"return from main", kPixelShader, Pixel("  return;"), "test.ztsl(3:3) error: returning from main() is not allowed.\n"},
+      {"return from main", kPixelShader, Pixel("  return;"),
+       "test.ztsl(3:3) error: returning from main() is not allowed.\n"},
       {"discard outside pixel shaders", kVertexShader,
        "void main()\n{\n  discard;\n  output.position = input.position;\n  output.color = input.color;\n"
        "  output.texture_coordinate = input.texture_coordinate;\n}\n",
@@ -160,7 +165,8 @@ TEST(Semantics, DescriptionShapesTheBuiltInVariables) {
   output.texture_coordinate = input.texture_coordinate;
 })";
   EXPECT_EQ(Check(old, kVertexShader, old_vertex), "");
-  EXPECT_EQ(Check(SpriteDescription(), kVertexShader, old_vertex), "test.ztsl(3:38) error: undeclared identifier 'world_view_proj'.\n");
+  EXPECT_EQ(Check(SpriteDescription(), kVertexShader, old_vertex),
+            "test.ztsl(3:38) error: undeclared identifier 'world_view_proj'.\n");
   EXPECT_EQ(Check(SpriteDescription(), kVertexShader, kSpriteVertex), "");
   // Vectors are row vectors: the matrix goes on the right.
   EXPECT_EQ(Check(SpriteDescription(), kVertexShader,
@@ -176,7 +182,9 @@ TEST(Semantics, ImplicitConversionsOfReturnValuesAreExplicitInTheTree) {
   ASSERT_TRUE(front_end.Check(SpriteDescription(), ZTShaderTest::Source(kPixelShader, code), kTargetGLSL31, {}, log))
       << log.Text();
   const std::string dump = DumpTree(front_end.Program().Root());
-  EXPECT_NE(dump.find("call float (constructor) (implicit) : float @1:20\n          literal 1 : int"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("call float (constructor) (implicit) : float @1:20\n          literal 1 : int"),
+            std::string::npos)
+      << dump;
   EXPECT_NE(dump.find("call uint (constructor) (implicit) : uint"), std::string::npos) << dump;
   EXPECT_NE(dump.find("literal 3u : uint"), std::string::npos) << dump;
 }
@@ -192,12 +200,26 @@ TEST(Semantics, OperatorTableFamilies) {
     Operator op;
     int entries;
   } families[] = {
-      {Operator::kAssign, 16},      {Operator::kEqual, 16},      {Operator::kQuestion, 16},  {Operator::kNot, 1},
-      {Operator::kLess, 3},         {Operator::kBitNot, 8},      {Operator::kLeftShiftAssign, 8},
-      {Operator::kModulo, 14},      {Operator::kModuloAssign, 14}, {Operator::kMinus, 11},  {Operator::kPlus, 4},
-      {Operator::kPostIncrement, 15}, {Operator::kAdd, 39},      {Operator::kSubtract, 39}, {Operator::kMultiply, 42},
-      {Operator::kDivide, 36},      {Operator::kAddAssign, 27},  {Operator::kDivideAssign, 27},
-      {Operator::kMultiplyAssign, 30}, {Operator::kIndex, 24},
+      {Operator::kAssign, 16},
+      {Operator::kEqual, 16},
+      {Operator::kQuestion, 16},
+      {Operator::kNot, 1},
+      {Operator::kLess, 3},
+      {Operator::kBitNot, 8},
+      {Operator::kLeftShiftAssign, 8},
+      {Operator::kModulo, 14},
+      {Operator::kModuloAssign, 14},
+      {Operator::kMinus, 11},
+      {Operator::kPlus, 4},
+      {Operator::kPostIncrement, 15},
+      {Operator::kAdd, 39},
+      {Operator::kSubtract, 39},
+      {Operator::kMultiply, 42},
+      {Operator::kDivide, 36},
+      {Operator::kAddAssign, 27},
+      {Operator::kDivideAssign, 27},
+      {Operator::kMultiplyAssign, 30},
+      {Operator::kIndex, 24},
   };
   for (const auto &family : families) EXPECT_EQ(count(family.op), family.entries) << OperatorSpelling(family.op);
 
@@ -225,13 +247,13 @@ TEST(Semantics, OperatorTableFamilies) {
 namespace {
 
 using ZTShaderTest::DistanceFieldDescription;
+using ZTShaderTest::kDistanceFieldPixelShader;
+using ZTShaderTest::kLitMeshPixelShader;
+using ZTShaderTest::kLitMeshVertexShader;
+using ZTShaderTest::kSpritePixelShader;
+using ZTShaderTest::kSpriteVertexShader;
 using ZTShaderTest::LitMeshDescription;
 using ZTShaderTest::RayTracingDescription;
-using ZTShaderTest::kSpriteVertexShader;
-using ZTShaderTest::kSpritePixelShader;
-using ZTShaderTest::kDistanceFieldPixelShader;
-using ZTShaderTest::kLitMeshVertexShader;
-using ZTShaderTest::kLitMeshPixelShader;
 
 TEST(Semantics, CorrectShadersCheckWithoutAnyMessage) {
   const struct {
@@ -264,7 +286,8 @@ TEST(Semantics, RayTracingChecks) {
        "void main()\n{\n  uint3 a = loadIndices(buffers.normals, 0);\n}\n",
        "test.ztsl(3:13) error: the first argument of loadIndices() must be a buffer of type 'INDEX'.\n"},
       {"trace payload must be a literal", kRayGenerationShader,
-       "void main()\n{\n  int slot = 0;\n  trace(0, float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), 0.0, 1.0, slot);\n}\n",
+       "void main()\n{\n  int slot = 0;\n  trace(0, float3(0.0, 0.0, 0.0), float3(0.0, 0.0, 1.0), 0.0, 1.0, "
+       "slot);\n}\n",
        "test.ztsl(4:68) error: the last argument of trace() must be a literal.\n"},
       {"objectSpaceToWorld belongs to hit shaders", kRayMissShader,
        "void main()\n{\n  float3 w = objectSpaceToWorld(float3(0.0, 0.0, 0.0));\n}\n",

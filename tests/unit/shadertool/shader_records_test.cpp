@@ -62,7 +62,7 @@ TEST(TranslatedCode, EntriesAreFoundByExactTargetAndLevel) {
   ShaderCodeSet set;
   ASSERT_TRUE(FindTranslatedCodeSet(vertex, pixel, kTargetESSL20, 0, set));
   EXPECT_STREQ(reinterpret_cast<const char *>(set.code[kPixelShader].data()), "pixel es");
-  EXPECT_EQ(set.code[kPixelShader].size(), 9u);  // the NUL counts
+  EXPECT_EQ(set.code[kPixelShader].size(), 9u);                               // the NUL counts
   EXPECT_FALSE(FindTranslatedCodeSet(vertex, pixel, kTargetHLSL11, 1, set));  // no pixel code
   EXPECT_FALSE(set.HasCode());
   const uint8_t blob[] = {1, 2, 3};
@@ -73,7 +73,8 @@ TEST(TranslatedCode, EntriesAreFoundByExactTargetAndLevel) {
 
 TEST_F(ShaderRecords, PrecompiledCodeFilesAreFoundSkippedOrStale) {
   EXPECT_EQ(PrecompiledCodePrefix("shaders/sprite.xml", kTargetGLSL31, 0), "shaders/GLSL31/sprite.");
-  EXPECT_EQ(PrecompiledCodePrefix("shaders/ui/v1.2/text.xml", kTargetHLSL11, 1), "shaders/HLSL11/bin/ui/v1.2/text_DEFAULT.");
+  EXPECT_EQ(PrecompiledCodePrefix("shaders/ui/v1.2/text.xml", kTargetHLSL11, 1),
+            "shaders/HLSL11/bin/ui/v1.2/text_DEFAULT.");
   EXPECT_EQ(PrecompiledCodePrefix("shaders/a.b/plain", kTargetSPIRV, 256), "shaders/SPIRV/bin/a.b/plain_METAL_IOS.");
 
   ShaderDescription d = ZTShaderTest::SpriteDescription();
@@ -84,24 +85,29 @@ TEST_F(ShaderRecords, PrecompiledCodeFilesAreFoundSkippedOrStale) {
   files.times["shaders/GLSL31/sprite.vertex"] = 150;
   ShaderCodeSet set;
   // The pixel file is missing and skipped.
-  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files), PrecompiledResult::kFound);
+  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files),
+            PrecompiledResult::kFound);
   EXPECT_EQ(set.code[kVertexShader].size(), 15u);
   EXPECT_TRUE(set.code[kPixelShader].empty());
   EXPECT_EQ(LoadPrecompiledShaderCode("sprite.xml", d, kTargetGLSL31, 0, set, &files), PrecompiledResult::kNone);
-  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL21, 0, set, &files), PrecompiledResult::kNone);
+  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL21, 0, set, &files),
+            PrecompiledResult::kNone);
 
   files.files["shaders/HLSL11/bin/sprite_DEFAULT.vertex"] = std::string("\x01\x00\x02", 3);
   files.times["shaders/HLSL11/bin/sprite_DEFAULT.vertex"] = 100;
-  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetHLSL11, 1, set, &files), PrecompiledResult::kFound);
+  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetHLSL11, 1, set, &files),
+            PrecompiledResult::kFound);
   EXPECT_EQ(set.code[kVertexShader].size(), 3u);  // blobs get no NUL
 
   d.modification_time = 200;  // the Shader XML changed after the code was made
-  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files), PrecompiledResult::kNone);
+  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files),
+            PrecompiledResult::kNone);
   EXPECT_FALSE(set.HasCode());
 
   files.unreadable = "shaders/GLSL31/sprite.pixel";
   d.modification_time = 100;
-  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files), PrecompiledResult::kError);
+  EXPECT_EQ(LoadPrecompiledShaderCode("shaders/sprite.xml", d, kTargetGLSL31, 0, set, &files),
+            PrecompiledResult::kError);
   EXPECT_TRUE(Logged("Failed to load shader: Failed to read shader code file 'shaders/GLSL31/sprite.pixel'."));
 }
 

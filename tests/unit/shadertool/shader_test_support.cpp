@@ -21,7 +21,8 @@ SourceReader::Result MemoryReader::Read(const std::string &path, std::string &te
 ShaderDescription SpriteDescription() {
   ShaderDescription d;
   d.version = ShaderXmlVersion(2, 3);
-  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3}, {"color", 2, ValueBase::kFloat, 4},
+  d.vertex_inputs = {{"position", 1, ValueBase::kFloat, 3},
+                     {"color", 2, ValueBase::kFloat, 4},
                      {"texture_coordinate", 4, ValueBase::kFloat, 2}};
   ShaderConstant wvp;
   wvp.name = "world_view_proj";
@@ -29,9 +30,10 @@ ShaderDescription SpriteDescription() {
   wvp.byte_size = 64;
   wvp.type = ParseValueType("FLOAT4X4", false, false);
   d.vertex_constants = {wvp};
-  d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
-                      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
-                      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
+  d.vertex_outputs = {
+      {"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
+      {"color", ParseValueType("FLOAT4", false, false), OutputClass::kColor, 0},
+      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 0}};
   PixelTexture diffuse;
   diffuse.name = "diffuse";
   d.pixel_textures = {diffuse};
@@ -62,8 +64,8 @@ std::string Preprocess(const std::string &code, uint32_t target, MemoryReader *r
   preprocessor.SetSourceReader(reader);
   TranslationLog log;
   const ShaderDescription empty;
-  const bool success = preprocessor.Preprocess(description ? *description : empty, target, Source(kPixelShader, code),
-                                               {}, false, log);
+  const bool success =
+      preprocessor.Preprocess(description ? *description : empty, target, Source(kPixelShader, code), {}, false, log);
   if (ok) *ok = success;
   return success ? preprocessor.Output() : log.Text();
 }

@@ -32,9 +32,10 @@ ShaderDescription LitMeshDescription() {
                      {"texture_coordinate", 4, ValueBase::kFloat, 2},
                      {"normal", 8, ValueBase::kFloat, 3}};
   d.vertex_constants = {Constant("world", "FLOAT4X4"), Constant("view_projection", "FLOAT4X4")};
-  d.vertex_outputs = {{"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
-                      {"normal", ParseValueType("FLOAT3", false, false), OutputClass::kTextureCoordinate, 0},
-                      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 1}};
+  d.vertex_outputs = {
+      {"position", ParseValueType("FLOAT4", false, false), OutputClass::kPosition, 0},
+      {"normal", ParseValueType("FLOAT3", false, false), OutputClass::kTextureCoordinate, 0},
+      {"texture_coordinate", ParseValueType("FLOAT2", false, false), OutputClass::kTextureCoordinate, 1}};
   d.pixel_constants = {Constant("light_directions", "FLOAT4", 4), Constant("light_colors", "FLOAT4", 4),
                        Constant("ambient", "FLOAT4")};
   PixelTexture diffuse;

@@ -49,8 +49,10 @@ TEST(Tokenizer, NumericLiterals) {
       {"3.", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 3.0f, ""},
       {"0.25F", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 0.25f, ""},
       {"09.5", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 9.5f, ""},
-      {"1e", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 1.0f, "t.ztsl(1:3) error: unexpected character in floating point literal.\n"},
-      {"1e+", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 1.0f, "t.ztsl(1:4) error: unexpected character in floating point literal.\n"},
+      {"1e", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 1.0f,
+       "t.ztsl(1:3) error: unexpected character in floating point literal.\n"},
+      {"1e+", TokenKind::ZTSL_FLOAT_CONSTANT, 0, 1.0f,
+       "t.ztsl(1:4) error: unexpected character in floating point literal.\n"},
   };
   for (const auto &c : cases) {
     TranslationLog log;
@@ -115,10 +117,15 @@ TEST(Tokenizer, OverlongTokensAreCutWithOneMessage) {
 TEST(Tokenizer, OperatorsPositionsAndLineMarkers) {
   TranslationLog log;
   const auto tokens = Tokens("<<= << <= <\n\t>>= ++ $\n@f \"inc.ztsl\" 7\nx\n@f \"t.ztsl\" 3\ny", log);
-  const TokenKind kinds[] = {TokenKind::ZTSL_ASSIGN_LEFT_SHIFT, TokenKind::ZTSL_LEFT_SHIFT_OP,
-                             TokenKind::ZTSL_LESS_THAN_EQUAL_OP, TokenKind::ZTSL_LEFT_CHEVRON,
-                             TokenKind::ZTSL_ASSIGN_RIGHT_SHIFT, TokenKind::ZTSL_INCREASE_OP,
-                             TokenKind::kUnknown, TokenKind::ZTSL_IDENTIFIER, TokenKind::ZTSL_IDENTIFIER,
+  const TokenKind kinds[] = {TokenKind::ZTSL_ASSIGN_LEFT_SHIFT,
+                             TokenKind::ZTSL_LEFT_SHIFT_OP,
+                             TokenKind::ZTSL_LESS_THAN_EQUAL_OP,
+                             TokenKind::ZTSL_LEFT_CHEVRON,
+                             TokenKind::ZTSL_ASSIGN_RIGHT_SHIFT,
+                             TokenKind::ZTSL_INCREASE_OP,
+                             TokenKind::kUnknown,
+                             TokenKind::ZTSL_IDENTIFIER,
+                             TokenKind::ZTSL_IDENTIFIER,
                              TokenKind::kEnd};
   ASSERT_EQ(tokens.size(), sizeof kinds / sizeof kinds[0]);
   for (size_t i = 0; i < tokens.size(); ++i) EXPECT_EQ(tokens[i].kind, kinds[i]) << i;
