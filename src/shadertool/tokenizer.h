@@ -13,28 +13,23 @@ namespace ShaderTool {
 
 class TranslationLog;
 
-#define ZTSL_TOKEN_KINDS(X)                                                                                            \
-  X(ZTSL_BOOL)                                                                                                         \
-  X(ZTSL_FLOAT) X(ZTSL_FLOAT2) X(ZTSL_FLOAT3) X(ZTSL_FLOAT4) X(ZTSL_FLOAT2X2) X(ZTSL_FLOAT3X3) X(ZTSL_FLOAT4X4)        \
-      X(ZTSL_INT) X(ZTSL_INT2) X(ZTSL_INT3) X(ZTSL_INT4) X(ZTSL_UINT) X(ZTSL_UINT2) X(ZTSL_UINT3) X(ZTSL_UINT4) X(     \
-          ZTSL_VOID) X(ZTSL_TEXTURE2D) X(ZTSL_TEXTURE3D) X(ZTSL_TEXTURECUBE) X(ZTSL_USER_TYPE) X(ZTSL_BREAK)           \
-          X(ZTSL_CONST) X(ZTSL_CONTINUE) X(ZTSL_DISCARD) X(ZTSL_DO) X(ZTSL_ELSE) X(ZTSL_FOR) X(ZTSL_IF) X(ZTSL_RETURN) \
-              X(ZTSL_STRUCT) X(ZTSL_WHILE) X(ZTSL_BOOL_CONSTANT) X(ZTSL_INT_CONSTANT) X(ZTSL_UINT_CONSTANT)            \
-                  X(ZTSL_FLOAT_CONSTANT) X(ZTSL_IDENTIFIER) X(ZTSL_INCREASE_OP) X(ZTSL_DECREASE_OP)                    \
-                      X(ZTSL_LEFT_SHIFT_OP) X(ZTSL_RIGHT_SHIFT_OP) X(ZTSL_LESS_THAN_EQUAL_OP)                          \
-                          X(ZTSL_GREATER_THAN_EQUAL_OP) X(ZTSL_EQUAL_OP) X(ZTSL_NOT_EQUAL_OP) X(ZTSL_LOGICAL_AND_OP)   \
-                              X(ZTSL_LOGICAL_OR_OP) X(ZTSL_ASSIGN_ADD) X(ZTSL_ASSIGN_SUBTRACT) X(ZTSL_ASSIGN_MULTIPLY) \
-                                  X(ZTSL_ASSIGN_DIVIDE) X(ZTSL_ASSIGN_MODULO) X(ZTSL_ASSIGN_LEFT_SHIFT)                \
-                                      X(ZTSL_ASSIGN_RIGHT_SHIFT) X(ZTSL_ASSIGN_AND) X(ZTSL_ASSIGN_OR)                  \
-                                          X(ZTSL_ASSIGN_XOR) X(ZTSL_AMPERSAND) X(ZTSL_ASTERISK) X(ZTSL_CARET)          \
-                                              X(ZTSL_COLON) X(ZTSL_COMMA) X(ZTSL_DASH) X(ZTSL_EQUAL)                   \
-                                                  X(ZTSL_EXCLAMATION) X(ZTSL_PERCENT) X(ZTSL_PERIOD) X(ZTSL_PLUS)      \
-                                                      X(ZTSL_QUESTION) X(ZTSL_SEMICOLON) X(ZTSL_SLASH) X(ZTSL_TILDE)   \
-                                                          X(ZTSL_VERTICAL_BAR) X(ZTSL_LEFT_BRACE) X(ZTSL_RIGHT_BRACE)  \
-                                                              X(ZTSL_LEFT_BRACKET) X(ZTSL_RIGHT_BRACKET)               \
-                                                                  X(ZTSL_LEFT_CHEVRON) X(ZTSL_RIGHT_CHEVRON)           \
-                                                                      X(ZTSL_LEFT_PARENTHESIS)                         \
-                                                                          X(ZTSL_RIGHT_PARENTHESIS) X(ZTSL_RESERVED)
+// clang-format off
+#define ZTSL_TOKEN_KINDS(X)                                                                                   \
+  X(ZTSL_BOOL) X(ZTSL_FLOAT) X(ZTSL_FLOAT2) X(ZTSL_FLOAT3) X(ZTSL_FLOAT4) X(ZTSL_FLOAT2X2) X(ZTSL_FLOAT3X3)    \
+  X(ZTSL_FLOAT4X4) X(ZTSL_INT) X(ZTSL_INT2) X(ZTSL_INT3) X(ZTSL_INT4) X(ZTSL_UINT) X(ZTSL_UINT2) X(ZTSL_UINT3) \
+  X(ZTSL_UINT4) X(ZTSL_VOID) X(ZTSL_TEXTURE2D) X(ZTSL_TEXTURE3D) X(ZTSL_TEXTURECUBE) X(ZTSL_USER_TYPE)         \
+  X(ZTSL_BREAK) X(ZTSL_CONST) X(ZTSL_CONTINUE) X(ZTSL_DISCARD) X(ZTSL_DO) X(ZTSL_ELSE) X(ZTSL_FOR) X(ZTSL_IF) \
+  X(ZTSL_RETURN) X(ZTSL_STRUCT) X(ZTSL_WHILE) X(ZTSL_BOOL_CONSTANT) X(ZTSL_INT_CONSTANT) X(ZTSL_UINT_CONSTANT) \
+  X(ZTSL_FLOAT_CONSTANT) X(ZTSL_IDENTIFIER) X(ZTSL_INCREASE_OP) X(ZTSL_DECREASE_OP) X(ZTSL_LEFT_SHIFT_OP)      \
+  X(ZTSL_RIGHT_SHIFT_OP) X(ZTSL_LESS_THAN_EQUAL_OP) X(ZTSL_GREATER_THAN_EQUAL_OP) X(ZTSL_EQUAL_OP)            \
+  X(ZTSL_NOT_EQUAL_OP) X(ZTSL_LOGICAL_AND_OP) X(ZTSL_LOGICAL_OR_OP) X(ZTSL_ASSIGN_ADD) X(ZTSL_ASSIGN_SUBTRACT) \
+  X(ZTSL_ASSIGN_MULTIPLY) X(ZTSL_ASSIGN_DIVIDE) X(ZTSL_ASSIGN_MODULO) X(ZTSL_ASSIGN_LEFT_SHIFT)               \
+  X(ZTSL_ASSIGN_RIGHT_SHIFT) X(ZTSL_ASSIGN_AND) X(ZTSL_ASSIGN_OR) X(ZTSL_ASSIGN_XOR) X(ZTSL_AMPERSAND)        \
+  X(ZTSL_ASTERISK) X(ZTSL_CARET) X(ZTSL_COLON) X(ZTSL_COMMA) X(ZTSL_DASH) X(ZTSL_EQUAL) X(ZTSL_EXCLAMATION)   \
+  X(ZTSL_PERCENT) X(ZTSL_PERIOD) X(ZTSL_PLUS) X(ZTSL_QUESTION) X(ZTSL_SEMICOLON) X(ZTSL_SLASH) X(ZTSL_TILDE)  \
+  X(ZTSL_VERTICAL_BAR) X(ZTSL_LEFT_BRACE) X(ZTSL_RIGHT_BRACE) X(ZTSL_LEFT_BRACKET) X(ZTSL_RIGHT_BRACKET)      \
+  X(ZTSL_LEFT_CHEVRON) X(ZTSL_RIGHT_CHEVRON) X(ZTSL_LEFT_PARENTHESIS) X(ZTSL_RIGHT_PARENTHESIS) X(ZTSL_RESERVED)
+// clang-format on
 
 enum class TokenKind : int {
   kEnd = 0,

@@ -23,13 +23,14 @@ namespace {
 using namespace ShaderTool;
 
 // GL entry points, taken from the current context.
+// clang-format off
 #define ZT_GL_FUNCTIONS(X)                                                                                            \
   X(PFNGLCREATESHADERPROC, glCreateShader)                                                                            \
-  X(PFNGLSHADERSOURCEPROC, glShaderSource)                                                                            \
-  X(PFNGLCOMPILESHADERPROC, glCompileShader) X(PFNGLGETSHADERIVPROC, glGetShaderiv) X(                                \
-      PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog) X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                       \
-      X(PFNGLATTACHSHADERPROC, glAttachShader) X(PFNGLLINKPROGRAMPROC, glLinkProgram) X(                              \
-          PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                   \
+  X(PFNGLSHADERSOURCEPROC, glShaderSource) X(PFNGLCOMPILESHADERPROC, glCompileShader) X(                              \
+      PFNGLGETSHADERIVPROC, glGetShaderiv) X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                           \
+      X(PFNGLCREATEPROGRAMPROC, glCreateProgram) X(PFNGLATTACHSHADERPROC, glAttachShader) X(                          \
+          PFNGLLINKPROGRAMPROC, glLinkProgram) X(PFNGLGETPROGRAMIVPROC, glGetProgramiv) X(PFNGLGETPROGRAMINFOLOGPROC, \
+                                                                                          glGetProgramInfoLog)        \
           X(PFNGLUSEPROGRAMPROC, glUseProgram) X(PFNGLDELETEPROGRAMPROC, glDeleteProgram) X(                          \
               PFNGLDELETESHADERPROC, glDeleteShader) X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)             \
               X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation) X(PFNGLUNIFORM4FVPROC, glUniform4fv) X(            \
@@ -55,6 +56,7 @@ using namespace ShaderTool;
                                                                       X(PFNGLENABLEPROC, glEnable)                    \
                                                                           X(PFNGLDISABLEPROC, glDisable)              \
                                                                               X(PFNGLCULLFACEPROC, glCullFace)
+// clang-format on
 
 struct GL {
 #define ZT_GL_MEMBER(type, name) type name = nullptr;
