@@ -6,7 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
-#include "filesystem/native_file.h"
+#include "filesystem/platform.h"
 #include "filesystem/virtual_path.h"
 
 namespace ZTFileSystem {
@@ -63,21 +63,23 @@ bool HTTPSystem::Close(File *file) {
   return file != nullptr;
 }
 
-bool HTTPSystem::Exists(int index, const std::string &path) {
+bool HTTPSystem::Exists(SchemeIndex index, const std::string &path) {
   if (Native::IsRegularFile(CachePathOf(path))) return true;
   File *file = Open(index, path, MODE_READ);
   delete file;
   return file != nullptr;
 }
 
-bool HTTPSystem::FindFiles(int, const std::string &, const std::string &, const std::vector<std::string> &, int,
+bool HTTPSystem::FindFiles(SchemeIndex, const std::string &, const std::string &, const std::vector<std::string> &, int,
                            std::vector<std::string> &) {
   return ReportNotImplemented("FindFiles");
 }
 
-bool HTTPSystem::GetFileInfo(int, const std::string &, zt_file_info_t *) { return ReportNotImplemented("GetFileInfo"); }
+bool HTTPSystem::GetFileInfo(SchemeIndex, const std::string &, zt_file_info_t *) {
+  return ReportNotImplemented("GetFileInfo");
+}
 
-File *HTTPSystem::Open(int, const std::string &url, OpenMode mode) {
+File *HTTPSystem::Open(SchemeIndex, const std::string &url, OpenMode mode) {
   if (mode != MODE_READ || BaseDirectory(SCHEME_CACHE).empty()) return nullptr;
   const std::string cache = CachePathOf(url);
   if (File *file = Native::OpenFile(cache, MODE_READ)) return file;

@@ -18,11 +18,11 @@ class HTTPSystem : public System {
  public:
   explicit HTTPSystem(Http::Network &network = Http::PlatformNetwork()) : network_(network) {}
   bool Close(File *file) override;
-  bool Exists(int index, const std::string &path) override;
-  bool FindFiles(int index, const std::string &virtual_dir, const std::string &native_dir,
+  bool Exists(SchemeIndex index, const std::string &path) override;
+  bool FindFiles(SchemeIndex index, const std::string &virtual_dir, const std::string &native_dir,
                  const std::vector<std::string> &wildcards, int flags, std::vector<std::string> &results) override;
-  bool GetFileInfo(int index, const std::string &path, zt_file_info_t *info) override;
-  File *Open(int index, const std::string &path, OpenMode mode) override;
+  bool GetFileInfo(SchemeIndex index, const std::string &path, zt_file_info_t *info) override;
+  File *Open(SchemeIndex index, const std::string &path, OpenMode mode) override;
 
  private:
   Http::Network &network_;
