@@ -175,6 +175,7 @@ class Modes(unittest.TestCase):
                 self.assertIsNotNone(info, run)
                 left, top, right, bottom = info["client"]
                 self.assertEqual((right - left, bottom - top), size, (kind, info))
+                self.assertIn("class icon is the executable's", run.out, run)
                 style = info["style"]
                 if kind == "captioned":
                     self.assertEqual(style & 0x00CB0000, 0x00CB0000, hex(style))
