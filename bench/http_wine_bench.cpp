@@ -13,6 +13,7 @@
 
 #include "bench_support.h"
 #include "filesystem/http_client.h"
+#include "zenta.h"
 
 namespace {
 
