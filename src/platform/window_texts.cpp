@@ -40,7 +40,12 @@ std::string NormaliseDropPath(const std::string &path) {
     if (i) joined += '/';
     joined += kept[i];
   }
-  return CutUtf8(joined, kDropPathLimit);
+  // The cut may end inside a longer name ("..." cut to ".."): a last
+  // component that reads as ".." is dropped, so it cannot climb either.
+  std::string cut = CutUtf8(joined, kDropPathLimit);
+  const size_t last = cut.rfind('/');
+  if (last != std::string::npos && cut.compare(last + 1, std::string::npos, "..") == 0) cut.erase(last);
+  return cut;
 }
 
 std::string TextFromCopyData(const void *data, size_t length) {

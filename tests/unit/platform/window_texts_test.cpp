@@ -36,6 +36,9 @@ TEST(DropPath, LongPathsAreCutOnACharacterBoundary) {
   EXPECT_EQ(cut.size(), 511u);  // "C:/" plus 254 whole characters
   EXPECT_EQ(static_cast<unsigned char>(cut.back()), 0xA9);
   EXPECT_EQ(CutUtf8("\xE2\x82\xAC\xE2\x82\xAC", 4), "\xE2\x82\xAC");
+  // A cut inside a "..." name leaves no ".." component at the end.
+  const std::string dots = "C:/" + std::string(kDropPathLimit - 6, 'x') + "/...";
+  EXPECT_EQ(NormaliseDropPath(dots), "C:/" + std::string(kDropPathLimit - 6, 'x'));
 }
 
 TEST(CopyData, ReadsNoFurtherThanItsLength) {
