@@ -3,9 +3,17 @@
 set -euo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
+# A compiler cache, when the machine has one, lets a second checkout of the
+# tree (a work tree, a clean clone) reuse the objects the first one built.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR="$ZT_ROOT" CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+
 for config in "$@"; do
   dir="$ZT_BUILD/$config"
-  args=(-G Ninja -S "$ZT_ROOT" -B "$dir")
+  args=(-G Ninja -S "$ZT_ROOT" -B "$dir" "${launcher[@]}")
   case "$config" in
     host) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     win64)
