@@ -138,7 +138,7 @@ std::string GLSL21Translator::TypeName(const Type &type) {
     case BaseType::kVoid: return "void";
     case BaseType::kStruct: return type.structure ? UserName(type.structure->name) : "struct";
     case BaseType::kUint:
-      Unsupported("unsigned integers are not supported.");
+      if (!unsigned_supported_) Unsupported("unsigned integers are not supported.");
       scalar = "uint";
       vector = "uvec";
       break;
@@ -277,17 +277,7 @@ void GLSL21Translator::WriteFunction(const Node *function) {
 void GLSL21Translator::WriteInitializerList(const Node *declarator) {
   const Node *items = declarator->Child(0);
   Out(" = " + TypeName(items->type) + "[]\n");
-  Indent();
-  Out("(\n");
-  ++depth_;
-  for (size_t i = 0; i < items->children.size(); ++i) {
-    Indent();
-    WriteExpression(items->children[i]);
-    Out(i + 1 < items->children.size() ? ",\n" : "\n");
-  }
-  --depth_;
-  Indent();
-  Out(")");
+  WriteListItems(items, "(", ")");
 }
 
 void GLSL21Translator::WriteConstantReference(const Node *variable) { Out("_const_" + variable->text); }
@@ -356,7 +346,7 @@ void GLSL21Translator::WriteOperator(const Node *e) {
   }
   if ((e->kind == NodeKind::kBinary && e->op == Operator::kModulo) ||
       (e->kind == NodeKind::kAssignment && e->op == Operator::kModuloAssign)) {
-    if (e->type.base == BaseType::kUint) Unsupported("unsigned integers are not supported.");
+    if (e->type.base == BaseType::kUint && !unsigned_supported_) Unsupported("unsigned integers are not supported.");
     WriteModulo(e);
     return;
   }
@@ -621,18 +611,6 @@ void ESSL30Translator::WritePixelOutputDeclarations() {
   int index = 0;
   for (const auto &name : description_->pixel_outputs)
     Out(Format("layout(location = %i) out vec4 _out_%s;\n", index++, name.c_str()));
-}
-
-// ---- factory ----
-
-std::unique_ptr<Translator> CreateTranslator(uint32_t target) {
-  switch (target) {
-    case kTargetESSL20: return std::make_unique<ESSL20Translator>();
-    case kTargetESSL30: return std::make_unique<ESSL30Translator>();
-    case kTargetGLSL21: return std::make_unique<GLSL21Translator>();
-    case kTargetGLSL31: return std::make_unique<GLSL31Translator>();
-    default: return nullptr;
-  }
 }
 
 }  // namespace ShaderTool

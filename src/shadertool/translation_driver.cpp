@@ -230,7 +230,9 @@ bool ShaderTranslation::TranslateForTarget(QueuedSource &queued, uint32_t target
   if (!translator->Translate(program_.Root(), description, request.level, target, source.type, description.version, log,
                              code))
     return false;
-  if (binary) {
+  // Without a compiler (the run time asks for one) a binary target's text
+  // is the result, as the command-line tool writes it.
+  if (binary && request.compile_binary) {
     log.Error(
         Format("target '%s' does not have a compiler set up. If this occurred at runtime, most likely the "
                "target does not support runtime compilation.",

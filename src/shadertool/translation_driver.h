@@ -40,8 +40,8 @@ struct TranslationRequest {
   std::vector<std::string> definitions;  // extra "NAME=VALUE" definitions
   uint32_t level = 0;
   uint32_t targets = 0;
-  uint32_t stored_time = 0;  // newest source time of the last translation; 0 unknown
-  bool compile_binary = false;
+  uint32_t stored_time = 0;    // newest source time of the last translation; 0 unknown
+  bool compile_binary = true;  // false: binary targets yield their text
   bool debug = false;
   bool preprocess_only = false;      // list the definitions
   bool output_preprocessed = false;  // the preprocessed text instead of translated code

@@ -1,7 +1,11 @@
 #include "shadertool/translator.h"
 
 #include "shadertool/builtin_functions.h"
+#include "shadertool/glsl_translators.h"
+#include "shadertool/hlsl_translators.h"
 #include "shadertool/semantic_analyzer.h"
+#include "shadertool/shader_targets.h"
+#include "shadertool/spirv_translator.h"
 #include "shadertool/translation_log.h"
 
 namespace ShaderTool {
@@ -221,10 +225,13 @@ void Translator::WriteDeclarationStatement(const Node *list) {
 }
 
 void Translator::WriteInitializerList(const Node *declarator) {
-  const Node *items = declarator->Child(0);
   Out(" =\n");
+  WriteListItems(declarator->Child(0), "{", "}");
+}
+
+void Translator::WriteListItems(const Node *items, const char *open, const char *close) {
   Indent();
-  Out("{\n");
+  Out(std::string(open) + "\n");
   ++depth_;
   for (size_t i = 0; i < items->children.size(); ++i) {
     Indent();
@@ -233,7 +240,7 @@ void Translator::WriteInitializerList(const Node *declarator) {
   }
   --depth_;
   Indent();
-  Out("}");
+  Out(close);
 }
 
 void Translator::WriteStruct(const Node *list) {
@@ -335,7 +342,7 @@ void Translator::WriteJump(const Node *jump) {
 
 void Translator::WriteExpression(const Node *e) {
   if (!e) return;
-  if (e->type.base == BaseType::kUint) Unsupported("unsigned integers are not supported.");
+  if (e->type.base == BaseType::kUint && !unsigned_supported_) Unsupported("unsigned integers are not supported.");
   if (e->parenthesized) Out("(");
   switch (e->kind) {
     case NodeKind::kLiteral: WriteLiteral(e); break;
@@ -371,7 +378,7 @@ void Translator::WriteLiteral(const Node *literal) {
     case LiteralKind::kBool: Out(literal->bool_value ? "true" : "false"); break;
     case LiteralKind::kFloat: WriteFloat(literal, true); break;
     case LiteralKind::kUint:
-      Unsupported("unsigned integers are not supported.");
+      if (!unsigned_supported_) Unsupported("unsigned integers are not supported.");
       Out(literal->text);
       break;
     case LiteralKind::kInt: Out(literal->text); break;
@@ -429,6 +436,21 @@ void Translator::WriteOperator(const Node *e) {
       WriteExpression(e->Child(2));
       break;
     default: break;
+  }
+}
+
+std::unique_ptr<Translator> CreateTranslator(uint32_t target) {
+  switch (target) {
+    case kTargetESSL20: return std::make_unique<ESSL20Translator>();
+    case kTargetESSL30: return std::make_unique<ESSL30Translator>();
+    case kTargetGLSL21: return std::make_unique<GLSL21Translator>();
+    case kTargetGLSL31: return std::make_unique<GLSL31Translator>();
+    case kTargetHLSL9: return std::make_unique<HLSL9Translator>();
+    case kTargetHLSL11: return std::make_unique<HLSL11Translator>();
+    case kTargetHLSL12: return std::make_unique<HLSL12Translator>();
+    case kTargetPSSL: return std::make_unique<PSSLTranslator>();
+    case kTargetSPIRV: return std::make_unique<SPIRVTranslator>();
+    default: return nullptr;
   }
 }
 

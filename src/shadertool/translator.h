@@ -76,6 +76,8 @@ class Translator {
   void WriteDeclarator(const Node *list, const Node *declarator);
   std::string DeclaratorPrefix(const Node *list);
   void WriteFloat(const Node *literal, bool suffix);
+  // The items of an initializer list between `open` and `close`, one a line.
+  void WriteListItems(const Node *items, const char *open, const char *close);
 
   // Output.
   void Out(const std::string &text) { out_->append(text); }
@@ -99,6 +101,7 @@ class Translator {
   std::string *out_ = &body_;
   int depth_ = 0;
   bool bitwise_supported_ = false;
+  bool unsigned_supported_ = false;
   bool success_ = true;
   const Node *current_function_ = nullptr;
 
@@ -106,8 +109,7 @@ class Translator {
   std::set<std::string> reported_;  // each message once per translation
 };
 
-// The translator of one target bit: ESSL20, ESSL30, GLSL21 and GLSL31 here;
-// null for targets without one in this build.
+// The translator of one target bit; null for anything but one target bit.
 std::unique_ptr<Translator> CreateTranslator(uint32_t target);
 
 }  // namespace ShaderTool

@@ -5,7 +5,10 @@
 // every requested target: preprocessing, parsing and semantic checks.
 // translate also emits the code of each target into
 // DIR/shaders/TARGET/BASE.TYPE, where the engine looks for code translated
-// ahead of time. Both print the translation log (errors as
+// ahead of time; the binary targets (HLSL11, HLSL12, PSSL, SPIRV) get the
+// text their native compiler takes, which for SPIRV is Vulkan GLSL without
+// its version line: that compiler puts "#version 450" in front of vertex and
+// pixel code and "#version 460" in front of ray tracing stages. Both print the translation log (errors as
 // "file(line:column) error: message", naming the included file when an error
 // is inside one) and exit 1 when there were errors, 2 on bad usage.
 #include <cstdio>
@@ -42,6 +45,15 @@ int Usage() {
   return 2;
 }
 
+// A --target argument's list joins `targets`; false (after the message)
+// when it names no target.
+bool AddTargets(const char *list, uint32_t &targets) {
+  const uint32_t value = ParseTargetList(list);
+  if (!value) fprintf(stderr, "ztsl: unknown target '%s'\n", list);
+  targets |= value;
+  return value != 0;
+}
+
 }  // namespace
 
 std::string WithSlash(std::string folder) {
@@ -56,12 +68,7 @@ int Translate(int argc, char **argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--target" && i + 1 < argc) {
-      const uint32_t targets = ParseTargetList(argv[++i]);
-      if (!targets) {
-        fprintf(stderr, "ztsl: unknown target '%s'\n", argv[i]);
-        return 2;
-      }
-      request.targets |= targets;
+      if (!AddTargets(argv[++i], request.targets)) return 2;
     } else if ((arg == "--define" || arg == "-D") && i + 1 < argc) {
       request.definitions.push_back(argv[++i]);
     } else if (arg == "--root" && i + 1 < argc) {
@@ -73,6 +80,8 @@ int Translate(int argc, char **argv) {
     }
   }
   if (!request.targets) request.targets = kTargetESSL20 | kTargetESSL30 | kTargetGLSL21 | kTargetGLSL31;
+  // No native compiler here: binary targets are written as text.
+  request.compile_binary = false;
   if (out.empty()) out = root.empty() ? "." : root;
   ZTCore::StartMinimalEngine(3);
 
@@ -105,12 +114,7 @@ int main(int argc, char **argv) {
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--target" && i + 1 < argc) {
-      const uint32_t targets = ParseTargetList(argv[++i]);
-      if (!targets) {
-        fprintf(stderr, "ztsl: unknown target '%s'\n", argv[i]);
-        return 2;
-      }
-      requested |= targets;
+      if (!AddTargets(argv[++i], requested)) return 2;
     } else if ((arg == "--define" || arg == "-D") && i + 1 < argc) {
       options.extra_definitions.push_back(argv[++i]);
     } else if (arg == "--defines") {

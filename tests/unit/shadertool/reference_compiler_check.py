@@ -29,6 +29,7 @@ ES2_MINIMUM = {
     "lit_mesh": "while and do-while loops; a uniform array indexed by a loop counter through a function",
     "builtins": None,
     "modulo": "a vector indexed by a variable (general variable indexing)",
+    "hlsl_mends": "a while loop and a for loop whose condition is not a comparison with a constant",
 }
 
 VARIANTS = {
