@@ -119,7 +119,6 @@ void HLSL9Translator::Reset() {
   pixel_input_extras_.clear();
   helpers_.clear();
   texture_constants_.clear();
-  function_start_ = 0;
 }
 
 void HLSL9Translator::Prepare() {
@@ -186,7 +185,8 @@ std::string HLSL9Translator::ConstantLine(const ShaderConstant &c, const char *i
   ValueType type = c.type;
   // Direct3D 9 keeps integers in float registers.
   if (target_ == kTargetHLSL9 && type.base == ValueBase::kInt) type.base = ValueBase::kFloat;
-  std::string line = std::string(indent) + (type.matrix ? "row_major " : "") + ValueTypeName(type) + " _const_" + c.name;
+  std::string line =
+      std::string(indent) + (type.matrix ? "row_major " : "") + ValueTypeName(type) + " _const_" + c.name;
   if (c.array_count > 1) line += "[" + std::to_string(c.array_count) + "]";
   return line + ";\n";
 }
@@ -263,8 +263,6 @@ void HLSL9Translator::WriteDeclarations() {
   out_ = &body_;
 }
 
-// A struct declared in a function moves in front of that function, where
-// its constructor helper can be declared too.
 void HLSL9Translator::WriteStruct(const Node *list) {
   const StructType *type = list->struct_type;
   const std::string name = UserName(type->name);
@@ -286,12 +284,7 @@ void HLSL9Translator::WriteStruct(const Node *list) {
   for (size_t i = 0; i < type->members.size(); ++i)
     text += "\t_zt_value." + UserName(type->members[i].name) + " = _m" + std::to_string(i) + ";\n";
   text += "\treturn _zt_value;\n}\n\n";
-  if (!current_function_) {
-    Out(text);
-    return;
-  }
-  body_.insert(function_start_, text);
-  function_start_ += text.size();
+  Out(text);
 }
 
 void HLSL9Translator::WriteDeclarationStatement(const Node *list) {
@@ -307,7 +300,6 @@ void HLSL9Translator::WriteDeclarationStatement(const Node *list) {
 // ---- functions and statements ----
 
 void HLSL9Translator::WriteFunction(const Node *function) {
-  function_start_ = body_.size();
   if (function->text == "main" && FunctionBody(function)) {
     if (IsRayTracingType(shader_type_))
       WriteRayEntryPoint(function);
@@ -336,17 +328,6 @@ void HLSL9Translator::WriteEntryPoint(const Node *main) {
 void HLSL9Translator::WriteRayEntryPoint(const Node *main) {
   Unsupported(Format("'%s' shaders are not supported.", ShaderTypeName(shader_type_)));
   Translator::WriteFunction(main);
-}
-
-void HLSL9Translator::WriteJump(const Node *jump) {
-  // main returns the output struct, wherever it returns.
-  if (jump->kind == NodeKind::kReturn && current_function_ && current_function_->text == "main" &&
-      !IsRayTracingType(shader_type_)) {
-    Indent();
-    Out("return output;\n");
-    return;
-  }
-  Translator::WriteJump(jump);
 }
 
 // HLSL declares nothing in a loop condition: `while (T x = e) S` becomes
@@ -693,8 +674,8 @@ void HLSL11Translator::WriteSamplerDeclarations() {
     FindTexture(*description_, texture.name, &index);
     Out(Format("Texture%s _tex_%s : %s;\n", TextureDimension(texture.dimension), texture.name.c_str(),
                Register('t', index, 0).c_str()));
-    Out(Format("%s _smp_%s : %s;\n", texture.compare ? "SamplerComparisonState" : "SamplerState",
-               texture.name.c_str(), Register('s', index, 0).c_str()));
+    Out(Format("%s _smp_%s : %s;\n", texture.compare ? "SamplerComparisonState" : "SamplerState", texture.name.c_str(),
+               Register('s', index, 0).c_str()));
   }
 }
 
@@ -737,9 +718,8 @@ void HLSL11Translator::WriteFaceInput(bool as_sign) {
 }
 
 void HLSL11Translator::WriteVertexIndex(const std::string &name) {
-  AddStageMember(vertex_input_extras_,
-                 Format("\tuint _%s : %s;\n", name.c_str(),
-                        name == "instance_id" ? InstanceIdSemantic() : VertexIdSemantic()));
+  AddStageMember(vertex_input_extras_, Format("\tuint _%s : %s;\n", name.c_str(),
+                                              name == "instance_id" ? InstanceIdSemantic() : VertexIdSemantic()));
   Out("((int)(input._" + name + "))");
 }
 
@@ -774,12 +754,14 @@ std::string HLSL12Translator::RootSignature() const {
   text += Format(", \" \\\n\t\"CBV(b%i, %svisibility = SHADER_VISIBILITY_PIXEL)", 1, flags);
   const int textures = int(description_->pixel_textures.size());
   if (textures > 0) {
-    text += Format(", \" \\\n\t\"DescriptorTable(SRV(t0, numDescriptors = %i, flags = DESCRIPTORS_VOLATILE), "
-                   "visibility = SHADER_VISIBILITY_PIXEL)",
-                   textures);
-    text += Format(", \" \\\n\t\"DescriptorTable(Sampler(s0, numDescriptors = %i, flags = DESCRIPTORS_VOLATILE), "
-                   "visibility = SHADER_VISIBILITY_PIXEL)",
-                   textures);
+    text += Format(
+        ", \" \\\n\t\"DescriptorTable(SRV(t0, numDescriptors = %i, flags = DESCRIPTORS_VOLATILE), "
+        "visibility = SHADER_VISIBILITY_PIXEL)",
+        textures);
+    text += Format(
+        ", \" \\\n\t\"DescriptorTable(Sampler(s0, numDescriptors = %i, flags = DESCRIPTORS_VOLATILE), "
+        "visibility = SHADER_VISIBILITY_PIXEL)",
+        textures);
   }
   return text + "\"\n\n";
 }
@@ -792,7 +774,8 @@ void HLSL12Translator::WriteDeclarations() {
       payloads += Format("struct _Pay_%s\n{\n\t%s %s;\n};\n\n", p.name.c_str(), ValueTypeName(p.type).c_str(),
                          UserName(p.name).c_str());
     for (const auto &p : description_->ray_payloads)
-      if (!p.input || shader_type_ == kRayGenerationShader) payloads += Format("static _Pay_%s _pay_%s;\n", p.name.c_str(), p.name.c_str());
+      if (!p.input || shader_type_ == kRayGenerationShader)
+        payloads += Format("static _Pay_%s _pay_%s;\n", p.name.c_str(), p.name.c_str());
     declarations_ = payloads + (payloads.empty() ? "" : "\n") + declarations_;
     return;
   }
@@ -805,7 +788,7 @@ void HLSL12Translator::WriteEntryPoint(const Node *main) {
 }
 
 void HLSL12Translator::WriteRayEntryPoint(const Node *main) {
-  const char *stage = shader_type_ == kRayClosestHitShader  ? "closesthit"
+  const char *stage = shader_type_ == kRayClosestHitShader   ? "closesthit"
                       : shader_type_ == kRayGenerationShader ? "raygeneration"
                                                              : "miss";
   Out(Format("[shader(\"%s\")]\nvoid main(", stage));
@@ -827,8 +810,8 @@ void HLSL12Translator::WriteRayEntryPoint(const Node *main) {
 void HLSL12Translator::WriteBufferDeclarations() {
   for (const auto &b : description_->buffers) {
     std::string type = b.type.base == ValueBase::kIndex ? "ByteAddressBuffer" : "Buffer<" + ValueTypeName(b.type) + ">";
-    Out(Format("%s _buf_%s%s : %s;\n", type.c_str(), b.name.c_str(), b.type.unsized_array ? "[]" : "",
-               Register('t', 16 + b.slot, 1).c_str()));
+    // A typed buffer is indexed as the ZTSL array it holds.
+    Out(Format("%s _buf_%s : %s;\n", type.c_str(), b.name.c_str(), Register('t', 16 + b.slot, 1).c_str()));
   }
   if (IsRayTracingType(shader_type_))
     Out(Format("RaytracingAccelerationStructure _acceleration_structure : %s;\n", Register('t', 0, 2).c_str()));
@@ -842,8 +825,8 @@ void HLSL12Translator::WriteRayTextureDeclarations() {
     const char *array = texture.array ? "[]" : "";
     Out(Format("Texture%s _tex_%s%s : %s;\n", TextureDimension(texture.dimension), texture.name.c_str(), array,
                Register('t', index, 0).c_str()));
-    Out(Format("%s _smp_%s : %s;\n", texture.compare ? "SamplerComparisonState" : "SamplerState",
-               texture.name.c_str(), Register('s', index, 0).c_str()));
+    Out(Format("%s _smp_%s : %s;\n", texture.compare ? "SamplerComparisonState" : "SamplerState", texture.name.c_str(),
+               Register('s', index, 0).c_str()));
   }
 }
 
@@ -853,7 +836,13 @@ void HLSL12Translator::WriteImageDeclarations() {
     Out(Format("RWTexture2D<float4> _img_%s : %s;\n", image.name.c_str(), Register('u', index++, 0).c_str()));
 }
 
-void HLSL12Translator::WriteBufferReference(const Node *member) { Out("_buf_" + member->text); }
+void HLSL12Translator::WriteBufferReference(const Node *member) {
+  // A buffer of one value is its first element.
+  for (const auto &b : description_->buffers)
+    if (b.name == member->text && b.type.base != ValueBase::kIndex && !b.type.unsized_array)
+      return Out("_buf_" + b.name + "[0]");
+  Out("_buf_" + member->text);
+}
 void HLSL12Translator::WriteImageReference(const Node *member) { Out("_img_" + member->text); }
 void HLSL12Translator::WritePayloadMember(const Node *member) {
   Out("_pay_" + member->text + "." + UserName(member->text));
@@ -910,8 +899,7 @@ void HLSL12Translator::WriteRayCall(const Node *call) {
       return;
     case BuiltinFunction::k_objectSpaceToWorld:
       if (call->type.size == 4) {
-        AddHelper(
-            "float4 _objectSpaceToWorld(float4 p)\n{\n\treturn float4(mul(ObjectToWorld3x4(), p), p.w);\n}\n\n");
+        AddHelper("float4 _objectSpaceToWorld(float4 p)\n{\n\treturn float4(mul(ObjectToWorld3x4(), p), p.w);\n}\n\n");
         Out("_objectSpaceToWorld(");
         argument(0);
         Out(")");
@@ -928,9 +916,7 @@ void HLSL12Translator::WriteRayCall(const Node *call) {
       Out(")] = ");
       argument(2);
       return;
-    case BuiltinFunction::k_trace:
-      Unsupported("'trace' must be a statement of its own.");
-      return;
+    case BuiltinFunction::k_trace: Unsupported("'trace' must be a statement of its own."); return;
     default: Translator::WriteCall(call);
   }
 }

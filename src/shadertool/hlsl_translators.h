@@ -35,7 +35,6 @@ class HLSL9Translator : public Translator {
   void Prepare() override;
   void WriteCall(const Node *call) override;
   void WriteFunction(const Node *function) override;
-  void WriteJump(const Node *jump) override;
   void WriteOperator(const Node *expression) override;
   void WriteDeclarations() override;
   void WriteStruct(const Node *declaration) override;
@@ -91,7 +90,6 @@ class HLSL9Translator : public Translator {
   std::vector<std::string> vertex_input_extras_, pixel_input_extras_;
   std::vector<std::string> helpers_;  // helper functions, in order of first use
   std::vector<std::string> texture_constants_;
-  size_t function_start_ = 0;  // where the function being written begins in the body
 };
 
 class HLSL11Translator : public HLSL9Translator {

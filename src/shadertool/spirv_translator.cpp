@@ -17,12 +17,31 @@ constexpr uint32_t kBoneIndices = 128;
 // Vulkan GLSL's own words beyond the GLSL ones, and the block names this
 // translator declares.
 bool VulkanReserved(const std::string &name) {
-  static const std::unordered_set<std::string> words = {
-      "sampler", "samplerShadow", "texture1D", "texture1DArray", "texture2D", "texture2DArray", "texture3D",
-      "textureCube", "textureCubeArray", "subpassInput", "accelerationStructureNV", "rayPayloadNV",
-      "rayPayloadInNV", "hitAttributeNV", "callableDataNV", "callableDataInNV", "shaderRecordNV", "traceNV",
-      "reportIntersectionNV", "ignoreIntersectionNV", "terminateRayNV", "executeCallableNV", "nonuniformEXT",
-      "uint16_t", "Uniforms"};
+  static const std::unordered_set<std::string> words = {"sampler",
+                                                        "samplerShadow",
+                                                        "texture1D",
+                                                        "texture1DArray",
+                                                        "texture2D",
+                                                        "texture2DArray",
+                                                        "texture3D",
+                                                        "textureCube",
+                                                        "textureCubeArray",
+                                                        "subpassInput",
+                                                        "accelerationStructureNV",
+                                                        "rayPayloadNV",
+                                                        "rayPayloadInNV",
+                                                        "hitAttributeNV",
+                                                        "callableDataNV",
+                                                        "callableDataInNV",
+                                                        "shaderRecordNV",
+                                                        "traceNV",
+                                                        "reportIntersectionNV",
+                                                        "ignoreIntersectionNV",
+                                                        "terminateRayNV",
+                                                        "executeCallableNV",
+                                                        "nonuniformEXT",
+                                                        "uint16_t",
+                                                        "Uniforms"};
   if (words.count(name)) return true;
   // Buffer block types are "Buffer" and a number.
   return name.size() > 6 && name.compare(0, 6, "Buffer") == 0 &&
@@ -307,14 +326,14 @@ void SPIRVTranslator::WriteOperator(const Node *e) {
 
 void SPIRVTranslator::WriteSampling(const Node *call) {
   const BuiltinFunction id = BuiltinFunction(call->builtin_id);
-  const bool compare =
-      id == BuiltinFunction::k_sampleTextureCompareLodZero || id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset;
+  const bool compare = id == BuiltinFunction::k_sampleTextureCompareLodZero ||
+                       id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset;
   const Node *texture = call->Child(0);
   const Node *member = TextureMember(texture);
   const PixelTexture *description = member ? FindTexture(*description_, member->text) : nullptr;
-  std::string name = compare ? (id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset ? "textureLodOffset"
-                                                                                            : "textureLod")
-                             : CalleeName(call);
+  std::string name =
+      compare ? (id == BuiltinFunction::k_sampleTextureCompareLodZeroOffset ? "textureLodOffset" : "textureLod")
+              : CalleeName(call);
   Out(name + "(");
   if (IsRayTracingType(shader_type_)) {
     // Separate textures and samplers join where they are sampled.

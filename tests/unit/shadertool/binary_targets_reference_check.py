@@ -14,6 +14,12 @@ reference compilers this machine has:
   glslangValidator for Vulkan 1.1 and spirv-val; a vertex output and the
   pixel input of the same name must have the same location.
 
+Two checks on the text itself: no HLSL-family file calls a struct
+constructor or declares a variable in a loop condition (glslang's HLSL front
+end accepts both, the target compilers do not), and PSSL differs from HLSL11
+only in its spellings, the cast in all() and any() and the vertex colour
+swizzle of one platform.
+
 Shaders that use what a target cannot express are listed below with why;
 anything else that fails to translate or compile fails the check.
 
@@ -74,6 +80,51 @@ def locations(code, direction):
         r"layout\(location = (\d+)\) (?:flat )?" + direction + r" \w+ _vary_(\w+);", code))
 
 
+# HLSL11 spellings and their PSSL counterparts.
+PSSL_SPELLINGS = [("cbuffer ", "ConstantBuffer "), ("SV_POSITION", "S_POSITION"), ("SV_TARGET", "S_TARGET_OUTPUT"),
+                  ("SV_InstanceID", "S_INSTANCE_ID"), ("SV_VertexID", "S_VERTEX_ID"),
+                  ("SV_IsFrontFace", "S_FRONT_FACE"), (".SampleLevel(", ".SampleLOD("),
+                  (".SampleGrad(", ".SampleGradient("), (".SampleCmpLevelZero(", ".SampleCmpLOD0(")]
+PROSPERO_SWIZZLE = "\n\n#if defined(__PROSPERO__)\n\n.bgra\n\n#endif\n\n"
+
+
+def without_bool_casts(text):
+    """all((boolN)(x)) and any((boolN)(x)) as all(x) and any(x)."""
+    pattern = re.compile(r"\b(all|any)\(\(bool\d\)\(")
+    while True:
+        match = pattern.search(text)
+        if not match:
+            return text
+        depth, end = 1, match.end()
+        while depth:
+            depth += {"(": 1, ")": -1}.get(text[end], 0)
+            end += 1
+        # text[end - 1] closes the cast's operand, text[end] the call.
+        text = text[:match.start()] + match.group(1) + "(" + text[match.end():end - 1] + text[end:]
+
+
+def text_failures(out):
+    failures = []
+    for target in ["HLSL9", "HLSL11", "HLSL12", "PSSL"]:
+        for path in sorted((out / "shaders" / target).rglob("*.*")):
+            text = path.read_text()
+            for struct in re.findall(r"^struct (\w+)", text, re.M):
+                if re.search(r"(?<![\w.])" + struct + r"\s*\(", text):
+                    failures.append(f"{target} {path.name} constructs struct {struct}")
+            if re.search(r"\bwhile \(\w+ \w+ =", text) or re.search(r"\bfor \([^;]*; \w+ \w+ =", text):
+                failures.append(f"{target} {path.name} declares a variable in a loop condition")
+    for pssl in sorted((out / "shaders" / "PSSL").rglob("*.*")):
+        hlsl = out / "shaders" / "HLSL11" / pssl.relative_to(out / "shaders" / "PSSL")
+        if not hlsl.exists():
+            continue
+        expected = hlsl.read_text()
+        for hlsl_name, pssl_name in PSSL_SPELLINGS:
+            expected = expected.replace(hlsl_name, pssl_name)
+        if without_bool_casts(pssl.read_text().replace(PROSPERO_SWIZZLE, "")) != expected:
+            failures.append(f"PSSL {pssl.name} differs from HLSL11 beyond its spellings")
+    return failures
+
+
 def main():
     ztsl, root, work = sys.argv[1], pathlib.Path(sys.argv[2]), pathlib.Path(sys.argv[3])
     shutil.rmtree(work, ignore_errors=True)
@@ -120,6 +171,7 @@ def main():
                     if written.get(name) != location:
                         failures.append(f"SPIRV {vertex.stem}: '{name}' written at {written.get(name)}, "
                                         f"read at {location}")
+    failures += text_failures(out)
     if checked < 2 * len(shaders):
         failures.append(f"only {checked} files were compiled")
     for failure in failures:

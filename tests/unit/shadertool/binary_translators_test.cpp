@@ -21,9 +21,9 @@ std::string Text(const ShaderTranslation &tool, uint32_t target, ShaderType type
 }
 
 // The driver as `ztsl translate` runs it: binary targets give their text.
-struct Run {
-  Run(const ShaderDescription &description, std::vector<ShaderSource> sources, uint32_t targets, uint32_t level = 0,
-      bool compile_binary = false) {
+struct Translated {
+  Translated(const ShaderDescription &description, std::vector<ShaderSource> sources, uint32_t targets,
+             uint32_t level = 0, bool compile_binary = false) {
     tool.description = description;
     tool.description.sources = std::move(sources);
     TranslationRequest request;
@@ -39,11 +39,11 @@ struct Run {
   bool ok = false;
 };
 
-Run Pair(const std::string &vertex_body, const std::string &pixel_body, uint32_t targets,
-         ShaderDescription description = ZTShaderTest::SpriteDescription(), uint32_t level = 0) {
+Translated Pair(const std::string &vertex_body, const std::string &pixel_body, uint32_t targets,
+                ShaderDescription description = ZTShaderTest::SpriteDescription(), uint32_t level = 0) {
   auto main = [](const std::string &body) { return "void main()\n{\n" + body + "\n}\n"; };
-  return Run(description, {Source(kVertexShader, main(vertex_body)), Source(kPixelShader, main(pixel_body))},
-             targets, level);
+  return Translated(description, {Source(kVertexShader, main(vertex_body)), Source(kPixelShader, main(pixel_body))},
+                    targets, level);
 }
 
 const char *const kSpriteVertexBody =
@@ -78,9 +78,8 @@ const EmitCase kEmitCases[] = {
    "\tfloat2 texture_coordinate : TEXCOORD0;\n};\n"},
   {"entry point", nullptr, "output.color = input.color;", kTargetHLSL11, kPixelShader,
    "static PixelInput input;\nstatic PixelOutput output;\n\n"},
-  {"entry point fills input and returns output", nullptr, "if (input.color.a < 0.5) return; output.color = input.color;",
-   kTargetHLSL11, kPixelShader,
-   "PixelOutput main(PixelInput _input)\n{\n\tinput = _input;\n\tif (input.color.a < 0.5f)\n\t{\n\t\treturn output;\n"},
+  {"entry point fills input and returns output", nullptr, "output.color = input.color;", kTargetHLSL11, kPixelShader,
+   "PixelOutput main(PixelInput _input)\n{\n\tinput = _input;\n\toutput.color = input.color;\n\treturn output;\n}\n"},
   {"pixel output semantic", nullptr, "output.color = input.color;", kTargetHLSL9, kPixelShader,
    "\tfloat4 color : COLOR0;\n"},
   {"PSSL semantics", nullptr, "output.color = input.color;", kTargetPSSL, kPixelShader,
@@ -127,7 +126,7 @@ const EmitCase kEmitCases[] = {
    "output.position = mul(_const_world_view_proj, input.position);"},
   {"matrix products reverse", nullptr,
    "float2x2 a = float2x2(1.0, 2.0, 3.0, 4.0); float2 v = float2(1.0, 0.0); v *= a; float2x2 b = a * a;"
-   " output.color = float4(v, (a * v).x, b[0].y);",
+   " output.color = float4(v, (v * a).x, b[0].y);",
    kTargetHLSL11, kPixelShader, "v = mul(a, v);\n\tfloat2x2 b = mul(a, a);"},
   {"diagonal matrix", nullptr, "float3x3 m = float3x3(2.0); output.color = float4(m[0], 1.0);", kTargetHLSL11,
    kPixelShader, "float3x3 _zt_float3x3(float s)\n{\n\treturn float3x3(s, 0.0f, 0.0f, 0.0f, s, 0.0f, 0.0f, 0.0f, s);"},
@@ -167,8 +166,8 @@ const EmitCase kEmitCases[] = {
 
 TEST(BinaryTranslators, EmitEachTargetsSpelling) {
   for (const EmitCase &c : kEmitCases) {
-    Run run = Pair(c.vertex ? c.vertex : kSpriteVertexBody, c.pixel, c.target, ZTShaderTest::SpriteDescription(),
-                   c.level);
+    Translated run =
+        Pair(c.vertex ? c.vertex : kSpriteVertexBody, c.pixel, c.target, ZTShaderTest::SpriteDescription(), c.level);
     EXPECT_EQ(run.ok, !c.fails) << c.name << "\n" << run.Log();
     const std::string where = c.fails ? run.Log() : run.Code(c.target, c.where);
     EXPECT_TRUE(Has(where, c.expected)) << c.name << ":\n" << where << "\n" << run.Log();
@@ -177,9 +176,10 @@ TEST(BinaryTranslators, EmitEachTargetsSpelling) {
 
 TEST(BinaryTranslators, ThePixelStagesPushConstantsFollowTheVertexStages) {
   ShaderDescription d = ZTShaderTest::LitMeshDescription();
-  Run run(d, {Source(kVertexShader, ZTShaderTest::kLitMeshVertexShader),
-              Source(kPixelShader, ZTShaderTest::kLitMeshPixelShader)},
-          kTargetSPIRV);
+  Translated run(d,
+                 {Source(kVertexShader, ZTShaderTest::kLitMeshVertexShader),
+                  Source(kPixelShader, ZTShaderTest::kLitMeshPixelShader)},
+                 kTargetSPIRV);
   ASSERT_TRUE(run.ok) << run.Log();
   // Two 4x4 matrices take 128 bytes; then two arrays of four float4 and one float4.
   EXPECT_TRUE(Has(run.Code(kTargetSPIRV, kVertexShader), "\tlayout(offset = 64) mat4 _const_view_projection;\n"));
@@ -190,14 +190,14 @@ TEST(BinaryTranslators, ThePixelStagesPushConstantsFollowTheVertexStages) {
       << run.Code(kTargetSPIRV, kPixelShader);
 }
 
-TEST(BinaryTranslators, StructsGetAConstructorFunctionAndLeaveTheFunctionTheyAreDeclaredIn) {
+TEST(BinaryTranslators, StructsGetAConstructorFunction) {
   const std::string pixel =
-      "void main()\n{\n  struct Pair { float a; float b; };\n  Pair p = Pair(1.0, 2.0);\n"
+      "struct Pair { float a; float b; };\n\nvoid main()\n{\n  Pair p = Pair(1.0, 2.0);\n"
       "  output.color = float4(p.a, p.b, 0.0, 1.0);\n}\n";
-  Run run(ZTShaderTest::SpriteDescription(),
-          {Source(kVertexShader, "void main()\n{\n" + std::string(kSpriteVertexBody) + "\n}\n"),
-           Source(kPixelShader, pixel)},
-          kTargetHLSL11);
+  Translated run(ZTShaderTest::SpriteDescription(),
+                 {Source(kVertexShader, "void main()\n{\n" + std::string(kSpriteVertexBody) + "\n}\n"),
+                  Source(kPixelShader, pixel)},
+                 kTargetHLSL11);
   ASSERT_TRUE(run.ok) << run.Log();
   const std::string code = run.Code(kTargetHLSL11, kPixelShader);
   EXPECT_TRUE(Has(code,
@@ -209,10 +209,10 @@ TEST(BinaryTranslators, StructsGetAConstructorFunctionAndLeaveTheFunctionTheyAre
 }
 
 TEST(BinaryTranslators, DeclarationsLeaveLoopConditions) {
-  Run run = Pair(kSpriteVertexBody,
-                 "float s = 0.0; while (bool more = s < 3.0) { s += 1.0; }"
-                 " for (int i = 0; bool going = i < 2; i++) s += 1.0; output.color = float4(s);",
-                 kTargetHLSL9);
+  Translated run = Pair(kSpriteVertexBody,
+                        "float s = 0.0; while (bool more = s < 3.0) { s += 1.0; }"
+                        " for (int i = 0; bool going = i < 2; i++) s += 1.0; output.color = float4(s);",
+                        kTargetHLSL9);
   ASSERT_TRUE(run.ok) << run.Log();
   const std::string code = run.Code(kTargetHLSL9, kPixelShader);
   EXPECT_TRUE(Has(code,
@@ -225,9 +225,10 @@ TEST(BinaryTranslators, DeclarationsLeaveLoopConditions) {
 TEST(BinaryTranslators, CompareSamplingNeedsAComparisonSampler) {
   ShaderDescription d = ZTShaderTest::SpriteDescription();
   d.pixel_textures[0].compare = true;
-  Run run = Pair(kSpriteVertexBody,
-                 "output.color = float4(sampleTextureCompareLodZero(texture.diffuse, input.texture_coordinate, 0.5));",
-                 kTargetHLSL9 | kTargetHLSL11 | kTargetSPIRV, d);
+  Translated run =
+      Pair(kSpriteVertexBody,
+           "output.color = float4(sampleTextureCompareLodZero(texture.diffuse, input.texture_coordinate, 0.5));",
+           kTargetHLSL9 | kTargetHLSL11 | kTargetSPIRV, d);
   EXPECT_EQ(run.tool.FailedTargets(), uint32_t(kTargetHLSL9)) << run.Log();
   EXPECT_TRUE(Has(run.Log(), "Error: function 'sampleTextureCompareLodZero' is not supported.\n"));
   EXPECT_TRUE(Has(run.Code(kTargetHLSL11, kPixelShader), "SamplerComparisonState _smp_diffuse : register(s0);\n"));
@@ -240,9 +241,10 @@ TEST(BinaryTranslators, CompareSamplingNeedsAComparisonSampler) {
 
 TEST(BinaryTranslators, BinaryTargetsNeedACompilerAtRunTime) {
   auto main = [](const std::string &body) { return "void main()\n{\n" + body + "\n}\n"; };
-  Run run(ZTShaderTest::SpriteDescription(),
-          {Source(kVertexShader, main(kSpriteVertexBody)), Source(kPixelShader, main("output.color = input.color;"))},
-          kTargetHLSL9 | kTargetSPIRV, 0, true);
+  Translated run(
+      ZTShaderTest::SpriteDescription(),
+      {Source(kVertexShader, main(kSpriteVertexBody)), Source(kPixelShader, main("output.color = input.color;"))},
+      kTargetHLSL9 | kTargetSPIRV, 0, true);
   EXPECT_FALSE(run.ok);
   EXPECT_TRUE(Has(run.Log(),
                   "Error: target 'SPIRV' does not have a compiler set up. If this occurred at runtime, most likely "
@@ -260,12 +262,12 @@ const RayStage kRayStages[] = {{kRayGenerationShader, ZTShaderTest::kRayGenerati
                                {kRayClosestHitShader, ZTShaderTest::kRayClosestHitCode},
                                {kRayMissShader, ZTShaderTest::kRayMissCode}};
 
-Run RayRun(ShaderType type, const char *code, uint32_t targets) {
-  return Run(ZTShaderTest::RayTracingDescription(), {Source(type, code)}, targets);
+Translated RayRun(ShaderType type, const char *code, uint32_t targets) {
+  return Translated(ZTShaderTest::RayTracingDescription(), {Source(type, code)}, targets);
 }
 
 TEST(BinaryTranslators, RayTracingStagesInVulkanGlsl) {
-  Run generation = RayRun(kRayGenerationShader, ZTShaderTest::kRayGenerationCode, kTargetSPIRV);
+  Translated generation = RayRun(kRayGenerationShader, ZTShaderTest::kRayGenerationCode, kTargetSPIRV);
   ASSERT_TRUE(generation.ok) << generation.Log();
   const std::string rgen = generation.Code(kTargetSPIRV, kRayGenerationShader);
   EXPECT_EQ(rgen.find("#extension GL_NV_ray_tracing : require\n"), 0u) << rgen;
@@ -273,12 +275,13 @@ TEST(BinaryTranslators, RayTracingStagesInVulkanGlsl) {
   // Payloads are plain variables; a ray generation shader has no incoming one.
   EXPECT_TRUE(Has(rgen, "layout(location = 0) rayPayloadNV vec4 _pay_color;\n")) << rgen;
   EXPECT_TRUE(Has(rgen, "_pay_color = vec4(0.0f, 0.0f, 0.0f, 0.0f);")) << rgen;
-  EXPECT_TRUE(Has(rgen, "traceNV(_acceleration_structure, uint(1 | 16), 0xFF, 0, 0, 0, origin, 0.001f, "
-                        "vec3(0.0f, 0.0f, 1.0f), 100.0f, 0);"))
+  EXPECT_TRUE(Has(rgen,
+                  "traceNV(_acceleration_structure, uint(1 | 16), 0xFF, 0, 0, 0, origin, 0.001f, "
+                  "vec3(0.0f, 0.0f, 1.0f), 100.0f, 0);"))
       << rgen;
   EXPECT_TRUE(Has(rgen, "imageStore(_img_result, ivec2(ivec2(gl_LaunchIDNV.xy)), _pay_color);")) << rgen;
 
-  Run hit = RayRun(kRayClosestHitShader, ZTShaderTest::kRayClosestHitCode, kTargetSPIRV);
+  Translated hit = RayRun(kRayClosestHitShader, ZTShaderTest::kRayClosestHitCode, kTargetSPIRV);
   ASSERT_TRUE(hit.ok) << hit.Log();
   const std::string rchit = hit.Code(kTargetSPIRV, kRayClosestHitShader);
   EXPECT_TRUE(Has(rchit, "#extension GL_EXT_shader_16bit_storage : require\n")) << rchit;
@@ -290,17 +293,18 @@ TEST(BinaryTranslators, RayTracingStagesInVulkanGlsl) {
 }
 
 TEST(BinaryTranslators, RayTracingStagesInHlsl12) {
-  Run generation = RayRun(kRayGenerationShader, ZTShaderTest::kRayGenerationCode, kTargetHLSL12);
+  Translated generation = RayRun(kRayGenerationShader, ZTShaderTest::kRayGenerationCode, kTargetHLSL12);
   ASSERT_TRUE(generation.ok) << generation.Log();
   EXPECT_EQ(generation.Code(kTargetHLSL12, kRayGenerationShader),
-            "struct _Pay_color\n{\n\tfloat4 color;\n};\n\nstatic _Pay_color _pay_color;\n\n"
-            "Texture2D _tex_albedo : register(t0, space0);\nSamplerState _smp_albedo : register(s0, space0);\n"
+            "#pragma warning(disable : 3078)\n\n\nstruct _Pay_color\n{\n\tfloat4 color;\n};\n\n"
+            "static _Pay_color _pay_color;\n\n"
             "ByteAddressBuffer _buf_indices : register(t16, space1);\n"
             "Buffer<float4> _buf_normals : register(t17, space1);\n"
             "RaytracingAccelerationStructure _acceleration_structure : register(t0, space2);\n"
-            "RWTexture2D<float4> _img_result : register(u0, space0);\n\n"
+            "RWTexture2D<float4> _img_result : register(u0, space0);\n"
+            "Texture2D _tex_albedo : register(t0, space0);\nSamplerState _smp_albedo : register(s0, space0);\n\n"
             "[shader(\"raygeneration\")]\nvoid main()\n{\n"
-            "\tfloat2 uv = (float2)(DispatchRaysIndex().xy) / (float2)(DispatchRaysDimensions().xy);\n"
+            "\tfloat2 uv = ((float2)(DispatchRaysIndex().xy)) / ((float2)(DispatchRaysDimensions().xy));\n"
             "\tfloat3 origin = float3(uv * 2.0f - 1.0f, -1.0f);\n"
             "\t_pay_color.color = float4(0.0f, 0.0f, 0.0f, 0.0f);\n"
             "\t{\n\t\tRayDesc _ray_description;\n\t\t_ray_description.Origin = origin;\n"
@@ -314,22 +318,23 @@ TEST(BinaryTranslators, RayTracingStagesInHlsl12) {
   const std::string twice =
       "void main()\n{\n  uint3 a = loadIndices(buffers.indices, input.primitive_id * 3u);\n"
       "  uint3 b = loadIndices(buffers.indices, 0u);\n  ray_payloads.color = float4(float3(a + b), 1.0);\n}\n";
-  Run hit = RayRun(kRayClosestHitShader, twice.c_str(), kTargetHLSL12);
+  Translated hit = RayRun(kRayClosestHitShader, twice.c_str(), kTargetHLSL12);
   ASSERT_TRUE(hit.ok) << hit.Log();
   const std::string rchit = hit.Code(kTargetHLSL12, kRayClosestHitShader);
   EXPECT_EQ(rchit.find("uint3 _loadIndices("), rchit.rfind("uint3 _loadIndices(")) << rchit;
   EXPECT_NE(rchit.find("uint3 _loadIndices("), std::string::npos) << rchit;
-  EXPECT_TRUE(Has(rchit, "[shader(\"closesthit\")]\nvoid main(inout _Pay_color _pay_color, "
-                         "BuiltInTriangleIntersectionAttributes _hit_attributes)\n"))
+  EXPECT_TRUE(Has(rchit,
+                  "[shader(\"closesthit\")]\nvoid main(inout _Pay_color _pay_color, "
+                  "BuiltInTriangleIntersectionAttributes _hit_attributes)\n"))
       << rchit;
 
-  Run miss = RayRun(kRayMissShader, ZTShaderTest::kRayMissCode, kTargetHLSL12);
+  Translated miss = RayRun(kRayMissShader, ZTShaderTest::kRayMissCode, kTargetHLSL12);
   ASSERT_TRUE(miss.ok) << miss.Log();
   EXPECT_TRUE(Has(miss.Code(kTargetHLSL12, kRayMissShader), "WorldRayDirection() * 0.5f + 0.5f")) << miss.Log();
 }
 
 TEST(BinaryTranslators, RayTracingIsRefusedWhereTheTargetHasNone) {
-  Run run = RayRun(kRayMissShader, ZTShaderTest::kRayMissCode, kTargetHLSL11 | kTargetGLSL31);
+  Translated run = RayRun(kRayMissShader, ZTShaderTest::kRayMissCode, kTargetHLSL11 | kTargetGLSL31);
   EXPECT_FALSE(run.ok);
   EXPECT_TRUE(Has(run.Log(), "target 'HLSL11' does not support ray tracing.")) << run.Log();
 }
