@@ -2,14 +2,18 @@
 // and checking the same shaders written in GLSL, in the same process: the
 // sprite pair and a generated 2,000-line pixel shader. Then the whole
 // translation to GLSL31 (front end and emission) against glslang parsing and
-// linking the code it produced, at "#version 440". And substitution of a
-// definition on one long line against the same line left alone.
+// linking the code it produced, at "#version 440"; the same for HLSL11 and
+// Vulkan GLSL against glslang compiling their text to SPIR-V. And
+// substitution of a definition on one long line against the same line left
+// alone.
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "shader_test_support.h"
@@ -163,12 +167,15 @@ void SubstituteLongLineBaseline(benchmark::State &state) { PreprocessLongLine(st
 BENCHMARK(SubstituteLongLine)->Name("ztsl_substitute_120000_uses")->Unit(benchmark::kMillisecond);
 BENCHMARK(SubstituteLongLineBaseline)->Name("ztsl_substitute_120000_uses/baseline")->Unit(benchmark::kMillisecond);
 
-// Translation of a whole Shader XML's sources to GLSL31.
+// Translation of a whole Shader XML's sources to one target (GLSL31 unless
+// named), its text as the target's compiler takes it.
 struct GlslTranslation {
-  GlslTranslation(const std::string &vertex, const std::string &pixel) {
+  GlslTranslation(const std::string &vertex, const std::string &pixel, uint32_t target = kTargetGLSL31)
+      : target(target) {
     tool.description = SpriteDescription();
     tool.description.sources = {Source(kVertexShader, vertex), Source(kPixelShader, pixel, "shaders/bench.ztsl")};
-    request.targets = kTargetGLSL31;
+    request.targets = target;
+    request.compile_binary = false;
     request.description_read = true;
   }
   bool Run() {
@@ -176,9 +183,10 @@ struct GlslTranslation {
     return tool.TranslateShaderXml("shaders/bench.xml", request);
   }
   std::string Code(int type) const {
-    return std::string("#version 440\n") +
-           reinterpret_cast<const char *>(tool.TargetCode(kTargetGLSL31).code[type].data());
+    const char *version = target == kTargetGLSL31 ? "#version 440\n" : target == kTargetSPIRV ? "#version 450\n" : "";
+    return version + std::string(reinterpret_cast<const char *>(tool.TargetCode(target).code[type].data()));
   }
+  uint32_t target;
   ShaderTranslation tool;
   TranslationRequest request;
 };
@@ -219,5 +227,54 @@ BENCHMARK(TranslateSprite)->Name("ztsl_translate_sprite_pair");
 BENCHMARK(TranslateSpriteBaseline)->Name("ztsl_translate_sprite_pair/baseline");
 BENCHMARK(TranslateGenerated)->Name("ztsl_translate_generated_2000_lines");
 BENCHMARK(TranslateGeneratedBaseline)->Name("ztsl_translate_generated_2000_lines/baseline");
+
+// glslang making SPIR-V of one stage from HLSL or Vulkan GLSL, as the
+// native compilers of those targets would.
+bool CompileToSpirv(EShLanguage stage, const std::string &code, bool hlsl) {
+  glslang::TShader shader(stage);
+  const char *text = code.c_str();
+  shader.setStrings(&text, 1);
+  shader.setEnvInput(hlsl ? glslang::EShSourceHlsl : glslang::EShSourceGlsl, stage, glslang::EShClientVulkan, 100);
+  shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_1);
+  shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
+  shader.setEntryPoint("main");
+  const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (hlsl ? EShMsgReadHlsl : 0));
+  if (!shader.parse(GetDefaultResources(), hlsl ? 100 : 450, false, messages)) return false;
+  glslang::TProgram program;
+  program.addShader(&shader);
+  if (!program.link(messages)) return false;
+  std::vector<unsigned int> spirv;
+  glslang::GlslangToSpv(*program.getIntermediate(stage), spirv);
+  return !spirv.empty();
+}
+
+void TranslateSpriteTo(benchmark::State &state, uint32_t target) {
+  StartBenchEngine(2);
+  GlslTranslation translation(ZTShaderTest::kSpriteVertexShader, ZTShaderTest::kSpritePixelShader, target);
+  if (!translation.Run()) state.SkipWithError("the shaders do not translate");
+  for (auto _ : state) benchmark::DoNotOptimize(translation.Run());
+}
+void CompileSpriteTo(benchmark::State &state, uint32_t target) {
+  StartBenchEngine(2);
+  StartGlslang();
+  GlslTranslation translation(ZTShaderTest::kSpriteVertexShader, ZTShaderTest::kSpritePixelShader, target);
+  if (!translation.Run()) state.SkipWithError("the shaders do not translate");
+  const std::string vertex_code = translation.Code(kVertexShader), pixel_code = translation.Code(kPixelShader);
+  const bool hlsl = target == kTargetHLSL11;
+  if (!CompileToSpirv(EShLangVertex, vertex_code, hlsl) || !CompileToSpirv(EShLangFragment, pixel_code, hlsl))
+    state.SkipWithError("glslang refuses the translated code");
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(CompileToSpirv(EShLangVertex, vertex_code, hlsl));
+    benchmark::DoNotOptimize(CompileToSpirv(EShLangFragment, pixel_code, hlsl));
+  }
+}
+void TranslateSpriteHlsl11(benchmark::State &state) { TranslateSpriteTo(state, kTargetHLSL11); }
+void TranslateSpriteHlsl11Baseline(benchmark::State &state) { CompileSpriteTo(state, kTargetHLSL11); }
+void TranslateSpriteVulkan(benchmark::State &state) { TranslateSpriteTo(state, kTargetSPIRV); }
+void TranslateSpriteVulkanBaseline(benchmark::State &state) { CompileSpriteTo(state, kTargetSPIRV); }
+BENCHMARK(TranslateSpriteHlsl11)->Name("ztsl_translate_sprite_pair_hlsl11");
+BENCHMARK(TranslateSpriteHlsl11Baseline)->Name("ztsl_translate_sprite_pair_hlsl11/baseline");
+BENCHMARK(TranslateSpriteVulkan)->Name("ztsl_translate_sprite_pair_spirv");
+BENCHMARK(TranslateSpriteVulkanBaseline)->Name("ztsl_translate_sprite_pair_spirv/baseline");
 
 }  // namespace

@@ -15,20 +15,20 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   StartFuzzEngine();
   if (size == 0) return 0;
-  static const ShaderTool::ShaderDescription description = FuzzDescription(false);
+  static const ShaderTool::ShaderDescription stages = FuzzDescription(false), ray_stages = FuzzDescription(true);
   static ShaderTool::ShaderFrontEnd front_end;
   ShaderTool::ShaderSource source;
-  // The front end target's encoding, so that the seeds are shared; ray tracing
-  // stages have no GLSL or ESSL translation.
+  // The front end target's encoding, so that the seeds are shared.
   source.type = ShaderTool::ShaderType((data[0] >> 4) % ShaderTool::kShaderTypeCount);
-  if (source.type > ShaderTool::kPixelShader) return 0;
+  const bool ray = ShaderTool::IsRayTracingType(source.type);
+  const ShaderTool::ShaderDescription &description = ray ? ray_stages : stages;
   source.file_name = "shaders/fuzz.ztsl";
   source.code.assign(reinterpret_cast<const char *>(data + 1), size - 1);
   EchoReader reader(source.code);
   ShaderTool::FrontEndOptions options;
   options.reader = &reader;
-  for (uint32_t target :
-       {ShaderTool::kTargetESSL20, ShaderTool::kTargetESSL30, ShaderTool::kTargetGLSL21, ShaderTool::kTargetGLSL31}) {
+  for (uint32_t target = 1; target <= ShaderTool::kTargetSPIRV; target <<= 1) {
+    if (ray && !ShaderTool::FeaturesOf(target).ray_tracing) continue;
     ShaderTool::TranslationLog log;
     if (!front_end.Check(description, source, target, options, log)) continue;
     auto translator = ShaderTool::CreateTranslator(target);

@@ -41,7 +41,9 @@ int Usage() {
           "  --tree          print the typed syntax tree of each checked source\n"
           "  --root RES      the resource folder the Shader XML's name is relative to\n"
           "  --out DIR       where translate writes shaders/TARGET/BASE.TYPE (default: RES)\n"
-          "translate's targets default to ESSL20, ESSL30, GLSL21 and GLSL31.\n");
+          "translate's targets default to ESSL20, ESSL30, GLSL21 and GLSL31. HLSL11, HLSL12, PSSL and SPIRV\n"
+          "files hold the text their compiler takes; SPIRV's compiler puts \"#version 450\" in front of vertex\n"
+          "and pixel code and \"#version 460\" in front of ray tracing stages.\n");
   return 2;
 }
 
