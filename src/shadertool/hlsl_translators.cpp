@@ -208,6 +208,10 @@ void HLSL9Translator::WriteSamplerDeclarations() {
 }
 
 std::string HLSL9Translator::OutputMemberLine(const VertexOutput &out) {
+  // A Direct3D 9 pixel shader cannot take POSITION; it reads the pixel's
+  // position from VPOS.
+  if (out.semantic_class == OutputClass::kPosition && target_ == kTargetHLSL9 && shader_type_ == kPixelShader)
+    return "\tfloat2 " + UserName(out.name) + " : VPOS;\n";
   if (out.semantic_class == OutputClass::kPosition)
     return "\tfloat4 " + UserName(out.name) + " : " + PositionSemantic() + ";\n";
   ValueType type = out.type;
@@ -488,6 +492,9 @@ void HLSL9Translator::WriteInputMember(const Node *member) {
   if (name == "is_front_facing") return WriteFaceInput(false);
   const VertexOutput *out = FindOutput(*description_, name);
   const std::string read = "input." + UserName(name);
+  // Direct3D 9 puts pixel centres on whole numbers, and VPOS has no depth.
+  if (out && out->semantic_class == OutputClass::kPosition && target_ == kTargetHLSL9)
+    return Out("float4(" + read + " + 0.5f, 0.0f, 1.0f)");
   if (!out || out->semantic_class == OutputClass::kPosition) return Out(read);
   // Outputs that cross as another type are read back as their own.
   if (out->type.base == ValueBase::kBool)
@@ -752,6 +759,8 @@ std::string HLSL12Translator::RootSignature() const {
       "DENY_GEOMETRY_SHADER_ROOT_ACCESS | DENY_HULL_SHADER_ROOT_ACCESS)";
   text += Format(", \" \\\n\t\"CBV(b0, %svisibility = SHADER_VISIBILITY_VERTEX)", flags);
   text += Format(", \" \\\n\t\"CBV(b%i, %svisibility = SHADER_VISIBILITY_PIXEL)", 1, flags);
+  if (description_->version >= ShaderXmlVersion(2, 4) && !description_->constants.empty())
+    text += Format(", \" \\\n\t\"CBV(b2, %svisibility = SHADER_VISIBILITY_ALL)", flags);
   const int textures = int(description_->pixel_textures.size());
   if (textures > 0) {
     text += Format(

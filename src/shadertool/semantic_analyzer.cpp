@@ -384,6 +384,43 @@ Node *SemanticAnalyzer::Member(Node *object, Node *member) {
   return Fail(member);
 }
 
+// The value of a constant integer expression built from literals, signs,
+// parentheses and + - * / %; false for anything else.
+static bool ConstantInteger(const Node *e, int64_t &value) {
+  if (!e || !e->is_constant || e->type.IsArray() || e->type.size != 1 || e->type.matrix) return false;
+  if (e->kind == NodeKind::kLiteral) {
+    if (e->literal_kind == LiteralKind::kInt)
+      value = int32_t(e->int_value);
+    else if (e->literal_kind == LiteralKind::kUint)
+      value = e->int_value;
+    else
+      return false;
+    return true;
+  }
+  int64_t a = 0, b = 0;
+  if (e->kind == NodeKind::kUnary && (e->op == Operator::kMinus || e->op == Operator::kPlus)) {
+    if (!ConstantInteger(e->Child(0), a)) return false;
+    value = e->op == Operator::kMinus ? -a : a;
+    return true;
+  }
+  if (e->kind != NodeKind::kBinary || !ConstantInteger(e->Child(0), a) || !ConstantInteger(e->Child(1), b))
+    return false;
+  switch (e->op) {
+    case Operator::kAdd: value = a + b; return true;
+    case Operator::kSubtract: value = a - b; return true;
+    case Operator::kMultiply: value = a * b; return true;
+    case Operator::kDivide:
+      if (b == 0) return false;
+      value = a / b;
+      return true;
+    case Operator::kModulo:
+      if (b == 0) return false;
+      value = a % b;
+      return true;
+    default: return false;
+  }
+}
+
 Node *SemanticAnalyzer::Index(Node *object, Node *index, Node *at) {
   at->Add(object);
   at->Add(index);
@@ -395,6 +432,14 @@ Node *SemanticAnalyzer::Index(Node *object, Node *index, Node *at) {
   if (UsesIndexBuffer(object) || UsesIndexBuffer(index)) return Fail(at);
   const bool integer_index = !index->type.IsArray() && !index->type.matrix && index->type.size == 1 &&
                              (index->type.base == BaseType::kInt || index->type.base == BaseType::kUint);
+  // Every target refuses a constant index outside what it indexes.
+  const int extent = object->type.IsArray() ? object->type.array : object->type.size;
+  int64_t constant = 0;
+  if (integer_index && extent > 0 && (object->type.IsArray() || object->type.matrix || object->type.size > 1) &&
+      ConstantInteger(index, constant) && (constant < 0 || constant >= extent)) {
+    ErrorAt(index, Format("index %lld is out of range.", static_cast<long long>(constant)));
+    return Fail(at);
+  }
   if (object->type.IsArray() && integer_index) {
     at->type = object->type.Element();
     at->is_constant = object->is_constant && index->is_constant;

@@ -69,8 +69,10 @@ const uint32_t kHLSL = kTargetHLSL9 | kTargetHLSL11 | kTargetHLSL12 | kTargetPSS
 const EmitCase kEmitCases[] = {
   // The stage structs and the static input and output.
   {"HLSL9 face direction", nullptr, "output.color = input.color * input.face_direction;", kTargetHLSL9, kPixelShader,
-   "struct PixelInput\n{\n\tfloat4 position : POSITION;\n\tfloat4 color : COLOR0;\n"
+   "struct PixelInput\n{\n\tfloat2 position : VPOS;\n\tfloat4 color : COLOR0;\n"
    "\tfloat2 texture_coordinate : TEXCOORD0;\n\tfloat _facing : VFACE;\n};\n"},
+  {"Direct3D 9 pixel position", nullptr, "output.color = input.position;", kTargetHLSL9, kPixelShader,
+   "output.color = float4(input.position + 0.5f, 0.0f, 1.0f);"},
   {"HLSL11 front face", nullptr, "output.color = input.is_front_facing ? input.color : float4(0.0);", kTargetHLSL11,
    kPixelShader, "\tbool _facing : SV_IsFrontFace;\n"},
   {"vertex input struct", nullptr, "output.color = input.color;", kTargetHLSL11, kVertexShader,

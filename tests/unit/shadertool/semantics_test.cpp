@@ -56,6 +56,10 @@ TEST(Semantics, EachFamilyOfChecksGivesItsMessageAtItsPosition) {
        "test.ztsl(4:3) error: expression must be a modifiable l-value.\n"},
       {"repeated swizzle is no l-value", kPixelShader, Pixel("  float2 v = float2(1.0, 2.0);\n  v.xx = v;"),
        "test.ztsl(4:3) error: expression must be a modifiable l-value.\n"},
+      {"constant index out of range", kPixelShader,
+       Pixel("  float w[3] = { 1.0, 2.0, 3.0 };\n  float4 v = float4(w[(2 + 2) * 2], 0.0, 0.0, 0.0);\n"
+             "  float2x2 m = float2x2(1.0);\n  float2 c = m[-1];\n  float ok = v[3] + w[2];"),
+       "test.ztsl(4:24) error: index 8 is out of range.\ntest.ztsl(6:16) error: index -1 is out of range.\n"},
       {"no operator", kPixelShader, Pixel("  float2 v = float2(1.0, 2.0) * 2;"),
        "test.ztsl(3:14) error: no operator '*' matches the operands.\n"},
       {"no implicit conversion in initializers", kPixelShader, Pixel("  float x = 1;"),
