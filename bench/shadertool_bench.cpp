@@ -238,7 +238,7 @@ bool CompileToSpirv(EShLanguage stage, const std::string &code, bool hlsl) {
   shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_1);
   shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
   shader.setEntryPoint("main");
-  const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (hlsl ? EShMsgReadHlsl : 0));
+  const EShMessages messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (hlsl ? int(EShMsgReadHlsl) : 0));
   if (!shader.parse(GetDefaultResources(), hlsl ? 100 : 450, false, messages)) return false;
   glslang::TProgram program;
   program.addShader(&shader);

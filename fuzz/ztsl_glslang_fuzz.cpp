@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_1);
       shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_3);
       shader.setEntryPoint("main");
-      messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (hlsl ? EShMsgReadHlsl : 0));
+      messages = EShMessages(EShMsgSpvRules | EShMsgVulkanRules | (hlsl ? int(EShMsgReadHlsl) : 0));
     }
     if (!shader.parse(GetDefaultResources(), t.number, t.profile, false, true, messages)) {
       fprintf(stderr, "%s\n%s\n", code.c_str(), shader.getInfoLog());
