@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <csetjmp>
-#include <memory>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -61,7 +61,8 @@ Bytes PaletteSheet() {
                PNG_FILTER_TYPE_DEFAULT);
   png_color palette[16];
   png_byte alpha[16];
-  for (int i = 0; i < 16; ++i) palette[i] = {png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 7)}, alpha[i] = i ? 255 : 0;
+  for (int i = 0; i < 16; ++i)
+    palette[i] = {png_byte(i * 16), png_byte(255 - i * 16), png_byte(i * 7)}, alpha[i] = i ? 255 : 0;
   png_set_PLTE(png, info, palette, 16);
   png_set_tRNS(png, info, alpha, 16, nullptr);
   png_write_info(png, info);

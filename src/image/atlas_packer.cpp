@@ -82,13 +82,12 @@ bool PackBitmaps(Bitmap &atlas, Bitmap *const *images, int count, int max_textur
     ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
                             "ZTI_PackBitmaps unable to find large enough atlas size for %d bitmaps (first bm size "
                             "%dx%d). All bitmaps need to fit into %dx%d atlas for 100%% cross-platform compatibility.",
-                            count, images[0]->pixel_width, images[0]->pixel_height, max_texture_size,
-                            max_texture_size);
+                            count, images[0]->pixel_width, images[0]->pixel_height, max_texture_size, max_texture_size);
     return false;
   }
 
-  ZTLog::Print("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", int(best_width),
-               int(best_height), double(separate_area) / double(best_area));
+  ZTLog::Print("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", int(best_width), int(best_height),
+               double(separate_area) / double(best_area));
   if (!atlas.AllocatePixels(uint32_t(best_width), uint32_t(best_height))) {
     ZTLog::Print("WARNING: Failed to tile %d bitmaps into any atlas.", count);
     return false;

@@ -36,9 +36,7 @@ class OpenedFile {
   ~OpenedFile() {
     if (file_) ZTFileSystem::CloseFile(file_);
   }
-  ZTFileSystem::File *get() const {
-    return file_ ? static_cast<ZTFileSystem::File *>(file_->implementation) : nullptr;
-  }
+  ZTFileSystem::File *get() const { return file_ ? static_cast<ZTFileSystem::File *>(file_->implementation) : nullptr; }
 
  private:
   zt_file_t *file_;
@@ -108,8 +106,8 @@ bool NormalLoad(Bitmap &bitmap, const std::string &path, int flags, UploadTarget
   auto loader = CreateImageLoader(extension, source, path);
   if (!loader) return false;
   if (!loader->ReadHeader(&bitmap)) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.",
-                            extension.c_str(), path.c_str());
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.", extension.c_str(),
+                            path.c_str());
     return false;
   }
   uint32_t width, height;
@@ -140,8 +138,7 @@ bool ReadBms(Bitmap &bitmap, const std::string &path) {
   ImageSource source(file.get(), path);
   auto loader = CreateImageLoader("bms", source, path);
   if (!loader->ReadHeader(&bitmap)) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.", "bms",
-                            path.c_str());
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.", "bms", path.c_str());
     return false;
   }
   return loader->ReadPixels(nullptr, ORDER_RGBA);
@@ -194,8 +191,7 @@ bool SequenceLoad(Bitmap &bitmap, const std::string &pattern, int flags, UploadT
 }
 
 bool IsNameCharacter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-         c == '_';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_';
 }
 
 }  // namespace
@@ -246,9 +242,9 @@ std::vector<std::string> FindSequenceFrames(const std::string &pattern) {
     frames.emplace_back(number, directory + before + digits + after);
   }
   std::sort(frames.begin(), frames.end());
-  frames.erase(std::unique(frames.begin(), frames.end(),
-                           [](const auto &a, const auto &b) { return a.first == b.first; }),
-               frames.end());
+  frames.erase(
+      std::unique(frames.begin(), frames.end(), [](const auto &a, const auto &b) { return a.first == b.first; }),
+      frames.end());
   for (auto &frame : frames) paths.push_back(std::move(frame.second));
   return paths;
 }
@@ -262,9 +258,7 @@ std::string GeneratedBmsPath(const std::string &bms_path) {
   return "cache://" + file;
 }
 
-std::string BmsFramePattern(const std::string &bms_path) {
-  return bms_path.substr(0, bms_path.size() - 4) + "_*.png";
-}
+std::string BmsFramePattern(const std::string &bms_path) { return bms_path.substr(0, bms_path.size() - 4) + "_*.png"; }
 
 bool GenerateBms(const std::string &bms_path, int max_texture_size) {
   Bitmap sequence;

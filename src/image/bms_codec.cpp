@@ -7,7 +7,8 @@
 //   21         8     chunk name, zero-padded: "ATLAS"
 //   29         4     0 (skipped)
 //   33        36 N   frames: width, height, two values kept with the frame,
-//                    then the rectangle in the atlas (left, top, right, bottom)
+//                    the rectangle in the atlas (left, top, right, bottom),
+//                    and 4 reserved bytes (written as 0, not read)
 //   33 + 36N   4     atlas encoding, zero-padded: "PNG" or "RLE"
 //   37 + 36N         "PNG": length L, then L bytes of a PNG file;
 //                    "RLE": width, height, then runs of a count byte n and one
@@ -26,7 +27,9 @@ namespace {
 const char kSignature[13] = "ZT_Bm_Seq_v1";
 constexpr size_t kFrameRecordSize = 36;
 
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t *p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 float F32(const uint8_t *p) {
   const uint32_t bits = U32(p);
   float value;
@@ -155,6 +158,7 @@ bool ImageWriterBMS::WriteSequence(const Bitmap &sequence) {
     PutF32(head, frame.rect.top);
     PutF32(head, frame.rect.right);
     PutF32(head, frame.rect.bottom);
+    PutU32(head, 0);
   }
   head.insert(head.end(), {'P', 'N', 'G', 0});
   const int64_t length_at = file_.Position() + int64_t(head.size());

@@ -114,8 +114,8 @@ std::unique_ptr<ImageLoaderImplementation> CreateImageLoader(const std::string &
   return nullptr;
 }
 
-std::unique_ptr<ImageWriterImplementation> CreateImageWriter(const std::string &extension,
-                                                             ZTFileSystem::File &file, const std::string &path) {
+std::unique_ptr<ImageWriterImplementation> CreateImageWriter(const std::string &extension, ZTFileSystem::File &file,
+                                                             const std::string &path) {
   const std::string kind = Lower(extension);
   if (kind == "bms") return std::make_unique<ImageWriterBMS>(file, path);
   if (kind == "jpg") return std::make_unique<ImageWriterJPEG>(file, path);
@@ -131,8 +131,8 @@ bool ReadImage(const std::string &extension, ImageSource &source, const std::str
   auto loader = CreateImageLoader(extension, source, path);
   if (!loader) return false;
   if (!loader->ReadHeader(&bitmap)) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.",
-                            extension.c_str(), path.c_str());
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageLoader: failed to initialize '%s' loader - '%s'.", extension.c_str(),
+                            path.c_str());
     return false;
   }
   uint32_t width, height;
@@ -146,8 +146,7 @@ bool ReadImage(const std::string &extension, ImageSource &source, const std::str
   return true;
 }
 
-bool WriteImage(const std::string &extension, ZTFileSystem::File &file, const std::string &path,
-                const Bitmap &bitmap) {
+bool WriteImage(const std::string &extension, ZTFileSystem::File &file, const std::string &path, const Bitmap &bitmap) {
   auto writer = CreateImageWriter(extension, file, path);
   if (!writer) return false;
   if (Lower(extension) == "bms") return writer->WriteSequence(bitmap);

@@ -51,11 +51,11 @@ class ImageSource {
 class ImageLoaderImplementation {
  public:
   explicit ImageLoaderImplementation(ImageSource &source) : source_(source) {}
-  virtual ~ImageLoaderImplementation() = default;                            // 0
-  virtual void GetImageSize(uint32_t &width, uint32_t &height);              // 1
-  virtual int Reserved() { return 0; }                                       // 2
-  virtual bool HasAlpha() { return false; }                                  // 3
-  virtual bool ReadHeader(Bitmap *bitmap) = 0;                               // 4
+  virtual ~ImageLoaderImplementation() = default;                // 0
+  virtual void GetImageSize(uint32_t &width, uint32_t &height);  // 1
+  virtual int Reserved() { return 0; }                           // 2
+  virtual bool HasAlpha() { return false; }                      // 3
+  virtual bool ReadHeader(Bitmap *bitmap) = 0;                   // 4
   // Rows top first, 32-bit pixels; ORDER_RGBA puts R, G, B, A in memory.
   // BMS reads the whole sequence into the header's bitmap instead.
   virtual bool ReadPixels(uint8_t *const *rows, int order) = 0;  // 5
@@ -76,13 +76,13 @@ class ImageLoaderImplementation {
 class ImageWriterImplementation {
  public:
   ImageWriterImplementation(ZTFileSystem::File &file, std::string path) : file_(file), path_(std::move(path)) {}
-  virtual ~ImageWriterImplementation() = default;  // 0
-  virtual int OptionCount() { return 0; }          // 1
-  virtual int OptionValue(int) { return 0; }       // 2
+  virtual ~ImageWriterImplementation() = default;      // 0
+  virtual int OptionCount() { return 0; }              // 1
+  virtual int OptionValue(int) { return 0; }           // 2
   virtual bool OptionSupported(int) { return false; }  // 3
   // Rows of the bitmap's pixel size, R, G, B, A.
   virtual bool WriteImage(const Bitmap &bitmap, const uint8_t *const *rows);  // 4
-  virtual bool WriteSequence(const Bitmap &sequence);                        // 5
+  virtual bool WriteSequence(const Bitmap &sequence);                         // 5
 
  protected:
   bool Fail(const char *reason);
@@ -98,8 +98,8 @@ class ImageWriterImplementation {
 // null. The source must outlive the loader.
 std::unique_ptr<ImageLoaderImplementation> CreateImageLoader(const std::string &extension, ImageSource &source,
                                                              const std::string &path);
-std::unique_ptr<ImageWriterImplementation> CreateImageWriter(const std::string &extension,
-                                                             ZTFileSystem::File &file, const std::string &path);
+std::unique_ptr<ImageWriterImplementation> CreateImageWriter(const std::string &extension, ZTFileSystem::File &file,
+                                                             const std::string &path);
 
 // The text after the last '.' of the last path part, "" when there is none.
 std::string ExtensionOf(const std::string &path);
@@ -110,7 +110,6 @@ bool ReadImage(const std::string &extension, ImageSource &source, const std::str
 
 // Writes the bitmap's pixels (bitmap.pixels) with the writer of the
 // extension; for "bms" the bitmap is a sequence with an atlas.
-bool WriteImage(const std::string &extension, ZTFileSystem::File &file, const std::string &path,
-                const Bitmap &bitmap);
+bool WriteImage(const std::string &extension, ZTFileSystem::File &file, const std::string &path, const Bitmap &bitmap);
 
 }  // namespace ZTImage

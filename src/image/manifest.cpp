@@ -43,8 +43,8 @@ bool FindManifestEntry(const std::string &name, ManifestEntry &entry) {
 bool ValidateManifestEntry(const Bitmap &bitmap, const ManifestEntry &entry) {
   if (entry.width <= 0 || entry.height <= 0 || bitmap.pixel_width <= 0 || bitmap.pixel_height <= 0) return true;
   const char *source = bitmap.source_path.c_str();
-  const bool unpacked = strstr(source, "/data/") && !strstr(source, "-src/") &&
-                        !ZTFileSystem::FileExists("res://data.pak");
+  const bool unpacked =
+      strstr(source, "/data/") && !strstr(source, "-src/") && !ZTFileSystem::FileExists("res://data.pak");
   if (unpacked) {
     if (entry.width == bitmap.pixel_width && entry.height == bitmap.pixel_height) return true;
     ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,

@@ -2,11 +2,11 @@
 // generation, the mip rule, retries after a failure, manifests.
 #include <cstring>
 
-#include "data/data_manager.h"
 #include "fs_fixture.h"
 #include "image/bitmap_source.h"
 #include "image/manifest.h"
 #include "image_test_support.h"
+#include "main/data_files.h"
 
 namespace ZTTest {
 namespace {
@@ -38,7 +38,9 @@ class CountingRenderer : public ZTImage::UploadTarget {
 
 class BitmapSourceTest : public FileSystemFixture {
  protected:
-  void WriteImage(const std::string &relative, const Bitmap &image) { WriteDiskBytes(relative, Encode(ExtensionOfName(relative), image)); }
+  void WriteImage(const std::string &relative, const Bitmap &image) {
+    WriteDiskBytes(relative, Encode(ExtensionOfName(relative), image));
+  }
   static std::string ExtensionOfName(const std::string &path) { return ZTImage::ExtensionOf(path); }
   static Bitmap Solid(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
     Bitmap image;
@@ -161,16 +163,16 @@ TEST_F(BitmapSourceTest, AMissingBmsIsGeneratedIntoTheCacheFromItsFrames) {
   EXPECT_TRUE(Reported("BitmapLoader: failed to load a BMS file - 'res://anim/none.bms'."));
 }
 
-bool LoadManifest(const char *path) { return DataManager::ArrayCount(DataManager::GetDatabase(path)) > 0; }
-
 TEST_F(BitmapSourceTest, ManifestsSetTheLogicalSizeAndAreCheckedAgainstTheSource) {
-  ZTFileSystem::SetManifestLoader(LoadManifest);
+  ZTCore::ConnectDataToFileSystem();  // manifests load through the file system
   WriteDisk("res/manifest-gfx.xml",
-            "<root><array id=\"bitmaps\"><node id=\"res://gfx/logo\" w=\"64\" h=\"32\" pack_mode=\"PAD_EXPAND\"/>"
+            "<?xml version=\"1.0\"?>\n<root><array id=\"bitmaps\"><node id=\"res://gfx/logo\" w=\"64\" h=\"32\" "
+            "pack_mode=\"PAD_EXPAND\"/>"
             "<node id=\"res://gfx/square\" w=\"50\" h=\"10\"/></array></root>");
   WriteImage("res/gfx/logo.png", Solid(16, 8, 1, 1, 1));
   WriteImage("res/gfx/square.png", Solid(8, 8, 1, 1, 1));
   ZTFileSystem::AddSearchPath("res://gfx/", false);
+  ASSERT_EQ(ZTFileSystem::Manifests(), std::vector<std::string>{"res://manifest-gfx.xml"});
   Bitmap logo = Named("res://gfx/logo");
   ASSERT_TRUE(ZTImage::LoadBitmapSource(logo, ZTImage::LOAD_KEEP_PIXELS, nullptr));
   EXPECT_EQ(logo.width, 64);
@@ -180,8 +182,9 @@ TEST_F(BitmapSourceTest, ManifestsSetTheLogicalSizeAndAreCheckedAgainstTheSource
   EXPECT_FALSE(Reported("Manifest data and source"));
   Bitmap square = Named("res://gfx/square");
   ASSERT_TRUE(ZTImage::LoadBitmapSource(square, ZTImage::LOAD_KEEP_PIXELS, nullptr));
-  EXPECT_TRUE(Reported("Manifest data and source have different aspect ratios for bitmap 'res://gfx/square' (50 x 10 "
-                       "vs 8 x 8) (source 'res://gfx/square.png')"));
+  EXPECT_TRUE(
+      Reported("Manifest data and source have different aspect ratios for bitmap 'res://gfx/square' (50 x 10 "
+               "vs 8 x 8) (source 'res://gfx/square.png')"));
   // Unpacked sources under /data/ must match exactly.
   Bitmap data;
   data.name = "hud";
@@ -193,6 +196,7 @@ TEST_F(BitmapSourceTest, ManifestsSetTheLogicalSizeAndAreCheckedAgainstTheSource
   EXPECT_TRUE(Reported("Manifest data and source have different dimensions for bitmap 'hud' (64 x 32 vs 32 x 16)"));
   data.source_path = "res://data-src/hud.png";
   EXPECT_TRUE(ZTImage::ValidateManifestEntry(data, entry));
+  ZTCore::DisconnectDataFromFileSystem();
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ void PutFrame(Bytes &out, uint32_t w, uint32_t h) {
   const float rect[4] = {0, 0, 1, 1};
   const uint8_t *p = reinterpret_cast<const uint8_t *>(rect);
   out.insert(out.end(), p, p + 16);
+  Put32(out, 0);
 }
 
 TEST_F(BmsTest, SequenceWrittenThenReadKeepsFramesRectanglesAndPixels) {

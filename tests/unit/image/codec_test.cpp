@@ -23,8 +23,24 @@ class ImageCodecTest : public EngineFixture {
 
 Bytes TgaHeader(uint8_t type, uint16_t w, uint16_t h, uint8_t bits, uint8_t descriptor, uint8_t id_length = 0,
                 uint16_t map_length = 0, uint8_t map_bits = 0) {
-  return {id_length, uint8_t(map_length ? 1 : 0), type, 0, 0, uint8_t(map_length), uint8_t(map_length >> 8),
-          map_bits, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), bits, descriptor};
+  return {id_length,
+          uint8_t(map_length ? 1 : 0),
+          type,
+          0,
+          0,
+          uint8_t(map_length),
+          uint8_t(map_length >> 8),
+          map_bits,
+          0,
+          0,
+          0,
+          0,
+          uint8_t(w),
+          uint8_t(w >> 8),
+          uint8_t(h),
+          uint8_t(h >> 8),
+          bits,
+          descriptor};
 }
 
 // A 2 x 2 image in file order B, G, R(, A): red, green / blue, white.
@@ -163,15 +179,15 @@ TEST_F(ImageCodecTest, WeReadWhatImageMagickWrites) {
     const char *what, *args, *extension;
     int tolerance;
   } cases[] = {
-      {"png rgb", "-size 33x17 gradient:red-blue", "png", 0},
+      {"png rgb", "-size 33x17 gradient:red-blue -depth 8", "png", 0},
       {"png rgba 16-bit", "-size 20x9 gradient:red-none -depth 16", "png", 1},
       {"png palette", "-size 24x24 pattern:checkerboard -colors 4 PNG8:", "png", 0},
       {"png grey 2-bit", "-size 16x5 gradient: -depth 2 -colorspace gray", "png", 0},
-      {"png interlaced", "-size 40x30 gradient:green-yellow -interlace PNG", "png", 0},
+      {"png interlaced", "-size 40x30 gradient:green-yellow -depth 8 -interlace PNG", "png", 0},
       {"tga 24 raw", "-size 13x6 gradient:red-blue -alpha off", "tga", 0},
       {"tga 32 rle", "-size 13x6 gradient:red-none -compress RLE", "tga", 0},
-      {"tga 24 rle bottom-left", "-size 9x4 gradient:blue-yellow -alpha off -compress RLE -orient bottom-left",
-       "tga", 0},
+      {"tga 24 rle bottom-left", "-size 9x4 gradient:blue-yellow -alpha off -compress RLE -orient bottom-left", "tga",
+       0},
       {"tga 32 top-left", "-size 9x4 gradient:red-none -orient top-left", "tga", 0},
       {"jpg baseline", nullptr, "jpg", 2},
       {"jpg progressive", nullptr, "jpg", 2},

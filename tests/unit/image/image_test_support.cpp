@@ -50,6 +50,8 @@ Bytes ReadFileBytes(const std::string &path) {
 }
 }  // namespace
 
+// -auto-orient: ImageMagick keeps a TGA's rows in file order and only notes
+// the origin; the picture itself is what we compare.
 Bytes MagickRGBA(const Bytes &file, const std::string &extension, int &w, int &h) {
   const std::string in = TempPath(extension);
   std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char *>(file.data()), std::streamsize(file.size()));
@@ -59,7 +61,7 @@ Bytes MagickRGBA(const Bytes &file, const std::string &extension, int &w, int &h
     pclose(size);
   }
   const std::string out = TempPath("rgba");
-  const std::string command = "convert '" + in + "[0]' -depth 8 rgba:'" + out + "' 2>/dev/null";
+  const std::string command = "convert '" + in + "[0]' -auto-orient -depth 8 rgba:'" + out + "' 2>/dev/null";
   Bytes rgba = std::system(command.c_str()) == 0 ? ReadFileBytes(out) : Bytes();
   std::filesystem::remove(in);
   std::filesystem::remove(out);
@@ -68,7 +70,9 @@ Bytes MagickRGBA(const Bytes &file, const std::string &extension, int &w, int &h
 
 Bytes MagickMake(const std::string &args, const std::string &extension) {
   const std::string out = TempPath(extension);
-  const std::string command = "convert " + args + " '" + out + "' 2>/dev/null";
+  // Arguments ending in a format prefix ("PNG8:") name the output's format.
+  const std::string space = !args.empty() && args.back() == ':' ? "" : " ";
+  const std::string command = "convert " + args + space + "'" + out + "' 2>/dev/null";
   Bytes bytes = std::system(command.c_str()) == 0 ? ReadFileBytes(out) : Bytes();
   std::filesystem::remove(out);
   return bytes;
