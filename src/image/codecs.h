@@ -1,6 +1,8 @@
 // The concrete loaders and writers behind CreateImageLoader and
 // CreateImageWriter.
 #pragma once
+#include <vector>
+
 #include "image/image_codec.h"
 
 namespace ZTImage {
@@ -32,8 +34,13 @@ class ImageLoaderPNG : public ImageLoaderImplementation {
   const char *ClassName() const override { return "ImageLoaderPNG"; }
 
  private:
-  friend struct PngReadAccess;
+  bool CheckChunks();
   void *png_ = nullptr, *info_ = nullptr;
+  // A file is read whole first, so every chunk length can be checked
+  // against the bytes there before the library allocates for it.
+  std::vector<uint8_t> copy_;
+  std::unique_ptr<ImageSource> copy_source_;
+  ImageSource *input_ = nullptr;
   bool alpha_ = false;
   char error_[256] = {};
 };

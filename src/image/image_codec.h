@@ -39,6 +39,8 @@ class ImageSource {
   bool Skip(uint64_t bytes);
   uint64_t Remaining();
   bool IsMemory() const { return !file_; }
+  // A memory source's unread bytes (null for a file).
+  const uint8_t *Unread() const { return file_ ? nullptr : data_ + position_; }
   const std::string &Name() const { return name_; }
 
  private:

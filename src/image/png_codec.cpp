@@ -13,6 +13,8 @@ namespace ZTImage {
 
 namespace {
 
+constexpr png_alloc_size_t kChunkLimit = 8u << 20;
+
 struct ErrorText {
   char text[256];
 };
@@ -67,8 +69,35 @@ ImageLoaderPNG::~ImageLoaderPNG() {
   if (png) png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
 }
 
+// Walks the chunk list: each chunk's length must lie within the data, so a
+// hostile length never makes the library allocate for bytes that are not
+// there. Stops at IEND.
+bool ImageLoaderPNG::CheckChunks() {
+  input_ = &source_;
+  if (!source_.IsMemory()) {
+    const uint64_t size = source_.Remaining();
+    if (size > (uint64_t(1) << 31)) return Fail("file too large");
+    copy_.resize(size_t(size));
+    if (!source_.ReadExact(copy_.data(), copy_.size())) return Fail("Read Error: the data ends early");
+    copy_source_ = std::make_unique<ImageSource>(copy_.data(), copy_.size(), source_.Name());
+    input_ = copy_source_.get();
+  }
+  const uint8_t *data = input_->Unread();
+  const uint64_t size = input_->Remaining();
+  uint64_t at = 8;  // the signature, checked by the library
+  while (at + 8 <= size) {
+    const uint32_t length =
+        uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 | uint32_t(data[at + 3]);
+    if (uint64_t(length) + 12 > size - at) return Fail("chunk length beyond the end of the data");
+    if (memcmp(data + at + 4, "IEND", 4) == 0) break;
+    at += uint64_t(length) + 12;
+  }
+  return true;
+}
+
 bool ImageLoaderPNG::ReadHeader(Bitmap *) {
   static_assert(sizeof(ErrorText) == sizeof error_);
+  if (!CheckChunks()) return false;
   png_structp png =
       png_create_read_struct(PNG_LIBPNG_VER_STRING, reinterpret_cast<ErrorText *>(error_), OnError, OnWarning);
   if (!png) return Fail("out of memory");
@@ -79,13 +108,16 @@ bool ImageLoaderPNG::ReadHeader(Bitmap *) {
   if (setjmp(png_jmpbuf(png))) return Fail(error_);
   // Our own limit is checked below with our own message.
   png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
-  png_set_read_fn(png, &source_, ReadBytes);
+  // No ancillary chunk may make the library allocate more than this, whatever
+  // length its header claims.
+  png_set_chunk_malloc_max(png, kChunkLimit);
+  png_set_read_fn(png, input_, ReadBytes);
   png_read_info(png, info);
   const uint32_t width = png_get_image_width(png, info), height = png_get_image_height(png, info);
   const int type = png_get_color_type(png, info);
   alpha_ = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   if (!CheckSize(width, height)) return false;
-  if (source_.Remaining() <
+  if (input_->Remaining() <
       LeastCompressedSize(width, height, png_get_bit_depth(png, info), png_get_channels(png, info)))
     return Fail("the image data is shorter than the image dimensions need");
   return true;
