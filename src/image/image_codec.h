@@ -20,7 +20,7 @@
 #include <memory>
 #include <string>
 
-#include "filesystem/system.h"
+#include "filesystem/file_system.h"  // ZTFileSystem::File
 #include "image/bitmap_data.h"
 
 namespace ZTImage {
