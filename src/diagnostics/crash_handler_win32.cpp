@@ -81,6 +81,7 @@ bool g_have_caller = false;
 DWORD64 g_first[kFirstFrames];
 DWORD64 g_last[kLastFrames];
 unsigned g_frame_count = 0;
+bool g_trace_session = false;
 
 [[noreturn]] void EndProcess() {
   TerminateProcess(GetCurrentProcess(), 1);
@@ -139,9 +140,9 @@ void __cdecl OnSignal(int);
 bool IsHandlerFrame(DWORD64 pc) {
   const DWORD64 start = FunctionStart(pc);
   if (!start) return false;
-  for (DWORD64 handler : {reinterpret_cast<DWORD64>(&RaiseAccessViolation), reinterpret_cast<DWORD64>(&OnSignal),
-                          reinterpret_cast<DWORD64>(&InvalidParameterHandler),
-                          reinterpret_cast<DWORD64>(&PureCallHandler)})
+  for (DWORD64 handler :
+       {reinterpret_cast<DWORD64>(&RaiseAccessViolation), reinterpret_cast<DWORD64>(&OnSignal),
+        reinterpret_cast<DWORD64>(&InvalidParameterHandler), reinterpret_cast<DWORD64>(&PureCallHandler)})
     if (FunctionStart(handler) == start) return true;
   return false;
 }
@@ -214,8 +215,9 @@ void ModuleOffset(DWORD64 address, char *out, size_t size) {
 }
 
 void AppendFrame(size_t &used, unsigned index, DWORD64 pc, HANDLE process) {
-  // Return addresses point after the call: look up the call itself.
-  const DWORD64 address = index == 0 ? pc : pc - 1;
+  // Return addresses point after the call: look up the call itself. Frame 0
+  // is the faulting instruction, unless the fault was made on purpose.
+  const DWORD64 address = index == 0 && !g_have_caller ? pc : pc - 1;
   const char *symbol = nullptr;
   char unknown[MAX_PATH + 64];
   auto *info = reinterpret_cast<SYMBOL_INFO *>(g_symbol_storage);
@@ -243,12 +245,13 @@ void BuildTrace() {
   const HANDLE process = GetCurrentProcess();
   g_help.set_options(kSymbolOptions);
   if (g_help.initialize && !g_help.initialize(process, nullptr, TRUE)) return;
+  g_trace_session = true;
   size_t used = 0;
   const unsigned first = g_frame_count < unsigned(kFirstFrames) ? g_frame_count : unsigned(kFirstFrames);
   for (unsigned i = 0; i < first; ++i) AppendFrame(used, i, g_first[i], process);
   if (g_frame_count > unsigned(kFirstFrames)) {
-    const unsigned kept = g_frame_count - kFirstFrames < unsigned(kLastFrames) ? g_frame_count - kFirstFrames
-                                                                                : unsigned(kLastFrames);
+    const unsigned kept =
+        g_frame_count - kFirstFrames < unsigned(kLastFrames) ? g_frame_count - kFirstFrames : unsigned(kLastFrames);
     const unsigned start = g_frame_count - kept;
     if (start > unsigned(kFirstFrames)) {
       const int n = snprintf(g_trace + used, sizeof g_trace - used, "... %u frames left out\n", start - kFirstFrames);
@@ -257,7 +260,6 @@ void BuildTrace() {
     for (unsigned i = start; i < g_frame_count; ++i)
       AppendFrame(used, i, g_last[(i - kFirstFrames) % kLastFrames], process);
   }
-  g_help.cleanup(process);
 }
 
 // Executables and the program's modules keep their data; other modules lose
@@ -325,6 +327,8 @@ void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
   }
   BuildTrace();
   const bool dumped = WriteDump(info, thread);
+  // One symbol session serves the trace and the dump.
+  if (g_trace_session) g_help.cleanup(GetCurrentProcess());
   InterlockedExchange(&g_in_callback, 1);
   program->OnCrash(CrashDescription(kind), g_trace, dumped ? "cache://dump.dmp" : "");
   EndProcess();
@@ -339,8 +343,7 @@ bool HasCallback() {
   const LONG self = LONG(GetCurrentThreadId());
   if (g_reporter_thread == self) EndProcess();
   if (!HasCallback()) EndProcess();
-  if (info && info->ExceptionRecord && info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW &&
-      g_reporter) {
+  if (info && info->ExceptionRecord && info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW && g_reporter) {
     // Copies, not pointers: the reporter must not depend on this thread's
     // last bytes of stack.
     g_overflow_record = *info->ExceptionRecord;
@@ -380,7 +383,7 @@ LONG WINAPI VectoredHandler(EXCEPTION_POINTERS *info) {
 
 [[noreturn]] __attribute__((noinline)) void RaiseAccessViolation() {
   g_converted_thread = GetCurrentThreadId();
-  int *volatile nowhere = nullptr;
+  volatile int *volatile nowhere = nullptr;
   *nowhere = 0;
   EndProcess();
 }
@@ -431,9 +434,11 @@ void InstallCrashHandlers() {
   signal(SIGTERM, OnSignal);
   // Not every C runtime has these setters: look them up.
   if (HMODULE runtime = GetModuleHandleW(L"msvcrt.dll")) {
-    if (auto set = reinterpret_cast<InvalidParameterSetter>(GetProcAddress(runtime, "_set_invalid_parameter_handler")))
+    if (auto set = reinterpret_cast<InvalidParameterSetter>(
+            reinterpret_cast<void *>(GetProcAddress(runtime, "_set_invalid_parameter_handler"))))
       set(reinterpret_cast<void *>(&InvalidParameterHandler));
-    if (auto set = reinterpret_cast<InvalidParameterSetter>(GetProcAddress(runtime, "_set_purecall_handler")))
+    if (auto set = reinterpret_cast<InvalidParameterSetter>(
+            reinterpret_cast<void *>(GetProcAddress(runtime, "_set_purecall_handler"))))
       set(reinterpret_cast<void *>(&PureCallHandler));
   }
 }
@@ -445,9 +450,11 @@ void RemoveCrashHandlers() {
   signal(SIGINT, SIG_DFL);
   signal(SIGTERM, SIG_DFL);
   if (HMODULE runtime = GetModuleHandleW(L"msvcrt.dll")) {
-    if (auto set = reinterpret_cast<InvalidParameterSetter>(GetProcAddress(runtime, "_set_invalid_parameter_handler")))
+    if (auto set = reinterpret_cast<InvalidParameterSetter>(
+            reinterpret_cast<void *>(GetProcAddress(runtime, "_set_invalid_parameter_handler"))))
       set(nullptr);
-    if (auto set = reinterpret_cast<InvalidParameterSetter>(GetProcAddress(runtime, "_set_purecall_handler")))
+    if (auto set = reinterpret_cast<InvalidParameterSetter>(
+            reinterpret_cast<void *>(GetProcAddress(runtime, "_set_purecall_handler"))))
       set(nullptr);
   }
   if (g_vectored) RemoveVectoredExceptionHandler(g_vectored);

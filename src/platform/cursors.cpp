@@ -6,10 +6,18 @@
 namespace ZTCursor {
 namespace {
 
-const char *const kNames[kCursorCount] = {"ARROW",           "FINGER_POINT",    "IBEAM",
-                                          "WAIT",            "CROSS",           "UPARROW",
-                                          "SIZE_DIAGONAL_DOWN", "SIZE_DIAGONAL_UP", "SIZE_HORIZONTAL",
-                                          "SIZE_VERTICAL",   "SIZE_ALL",        "NO",
+const char *const kNames[kCursorCount] = {"ARROW",
+                                          "FINGER_POINT",
+                                          "IBEAM",
+                                          "WAIT",
+                                          "CROSS",
+                                          "UPARROW",
+                                          "SIZE_DIAGONAL_DOWN",
+                                          "SIZE_DIAGONAL_UP",
+                                          "SIZE_HORIZONTAL",
+                                          "SIZE_VERTICAL",
+                                          "SIZE_ALL",
+                                          "NO",
                                           "HELP"};
 std::atomic<bool> g_hide_feature{false};
 

@@ -8,9 +8,9 @@
 namespace ZTCursor {
 namespace {
 
-const LPCWSTR kSystemCursors[kCursorCount] = {IDC_ARROW,    IDC_HAND,   IDC_IBEAM,    IDC_WAIT,  IDC_CROSS,
-                                              IDC_UPARROW,  IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
-                                              IDC_SIZEALL,  IDC_NO,     IDC_HELP};
+const LPCWSTR kSystemCursors[kCursorCount] = {IDC_ARROW,   IDC_HAND,     IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,
+                                              IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
+                                              IDC_SIZEALL, IDC_NO,       IDC_HELP};
 HCURSOR g_cursors[kCursorCount] = {};
 std::atomic<int> g_wanted{0};
 std::atomic<bool> g_pending{false};

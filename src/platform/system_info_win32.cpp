@@ -46,7 +46,9 @@ std::string PrimaryDisplayName() {
 // own query tells the truth.
 std::string OperatingSystem() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-  auto query = ntdll ? reinterpret_cast<RtlGetVersionFn>(GetProcAddress(ntdll, "RtlGetVersion")) : nullptr;
+  auto query = ntdll
+                   ? reinterpret_cast<RtlGetVersionFn>(reinterpret_cast<void *>(GetProcAddress(ntdll, "RtlGetVersion")))
+                   : nullptr;
   OSVERSIONINFOW version;
   memset(&version, 0, sizeof version);
   version.dwOSVersionInfoSize = sizeof version;
@@ -61,7 +63,7 @@ std::string OperatingSystem() {
 std::string NetworkDeviceId() {
   HMODULE netapi = LoadLibraryW(L"netapi32.dll");
   if (!netapi) return "";
-  auto netbios = reinterpret_cast<NetbiosFn>(GetProcAddress(netapi, "Netbios"));
+  auto netbios = reinterpret_cast<NetbiosFn>(reinterpret_cast<void *>(GetProcAddress(netapi, "Netbios")));
   std::string id;
   LANA_ENUM adapters;
   NCB ncb;

@@ -35,7 +35,10 @@ class CrashReports(unittest.TestCase):
         self.assertEqual(index, 0)
         self.assertIn(function, symbol, report["text"])
         self.assertTrue(source.replace("\\", "/").endswith("crash_fixture.c"), report["text"])
-        self.assertEqual(line, marked_line(mark), report["text"])
+        # A stack overflow faults on whichever store first reaches the guard
+        # page: any line of the recursive function.
+        allowed = range(marked_line(mark) - 3, marked_line(mark) + 1) if function == "Recurse" else [marked_line(mark)]
+        self.assertIn(line, allowed, report["text"])
         self.assertTrue(any(later in f[3] for f in frames[1:]), report["text"])
 
     def check_dump(self, s, code):

@@ -7,9 +7,9 @@
 namespace {
 
 TEST(CrashReport, DescriptionsByKind) {
-  const char *expected[] = {"General exception", "Invalid parameter exception", "Pure call exception",
-                            "Signal abort",      "Signal interrupt",            "Signal terminate",
-                            "Stack overflow exception"};
+  const char *expected[] = {
+      "General exception", "Invalid parameter exception", "Pure call exception", "Signal abort", "Signal interrupt",
+      "Signal terminate",  "Stack overflow exception"};
   for (int kind = 0; kind < 7; ++kind) EXPECT_STREQ(ZTCrash::CrashDescription(kind), expected[kind]);
   EXPECT_STREQ(ZTCrash::CrashDescription(7), "Unknown exception");
   EXPECT_STREQ(ZTCrash::CrashDescription(-1), "Unknown exception");
@@ -32,11 +32,19 @@ TEST(CrashReport, ModulesWrittenInFull) {
     const char *path;
     bool full;
   } cases[] = {
-      {"C:\\Games\\zenta.exe", true},  {"Z:/build/ZENTA.EXE", true},  {"prog.dll", true},
-      {"C:\\x\\PROG.DLL", true},       {"d:/m/module-steam.dll", true}, {"Module-Galaxy.dll", true},
-      {"module-kartridge.dll", true},  {"C:\\windows\\system32\\ntdll.dll", false},
-      {"myprog.dll", false},           {"prog.dll.bak", false},     {"exe", false},
-      {"", false},                     {nullptr, false},
+      {"C:\\Games\\zenta.exe", true},
+      {"Z:/build/ZENTA.EXE", true},
+      {"prog.dll", true},
+      {"C:\\x\\PROG.DLL", true},
+      {"d:/m/module-steam.dll", true},
+      {"Module-Galaxy.dll", true},
+      {"module-kartridge.dll", true},
+      {"C:\\windows\\system32\\ntdll.dll", false},
+      {"myprog.dll", false},
+      {"prog.dll.bak", false},
+      {"exe", false},
+      {"", false},
+      {nullptr, false},
   };
   for (const Case &c : cases) EXPECT_EQ(ZTCrash::ModuleWrittenInFull(c.path), c.full) << (c.path ? c.path : "null");
 }

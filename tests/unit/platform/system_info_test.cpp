@@ -39,7 +39,8 @@ TEST(SystemInfo, MemoryIsRoundedUpToWholeGigabytes) {
             "CPU: Some CPU\nGPU: Unknown\nMemory: Unknown\nOS: Windows 10.0.19045");
   info.memory_bytes = gib + 1;
   info.gpu = "Adapter";
-  EXPECT_EQ(ZTSystemInfo::BuildSystemInfoText(info), "CPU: Some CPU\nGPU: Adapter\nMemory: 2 GB\nOS: Windows 10.0.19045");
+  EXPECT_EQ(ZTSystemInfo::BuildSystemInfoText(info),
+            "CPU: Some CPU\nGPU: Adapter\nMemory: 2 GB\nOS: Windows 10.0.19045");
 }
 
 TEST(SystemInfo, StoredInformationFeedsTheTextLinesAndTheRendererSeam) {
@@ -75,15 +76,18 @@ TEST(Cursors, NamesChooseTableEntriesOrHide) {
     bool hide_feature;
     int index;
   } cases[] = {
-      {"ARROW", false, 0},      {"IBEAM", false, 2},      {"HELP", false, 12},
-      {"NULL", false, ZTCursor::kHidden},  {nullptr, false, ZTCursor::kHidden},
-      {"BANANA", false, 0},     {"ibeam", false, 0},  // exact match only
+      {"ARROW", false, 0},
+      {"IBEAM", false, 2},
+      {"HELP", false, 12},
+      {"NULL", false, ZTCursor::kHidden},
+      {nullptr, false, ZTCursor::kHidden},
+      {"BANANA", false, 0},
+      {"ibeam", false, 0},  // exact match only
       {"IBEAM", true, ZTCursor::kHidden},
   };
   for (const Case &c : cases)
     EXPECT_EQ(ZTCursor::ChooseCursor(c.name, c.hide_feature), c.index) << (c.name ? c.name : "null");
-  for (int i = 0; i < ZTCursor::kCursorCount; ++i)
-    EXPECT_EQ(ZTCursor::ChooseCursor(ZTCursor::CursorName(i), false), i);
+  for (int i = 0; i < ZTCursor::kCursorCount; ++i) EXPECT_EQ(ZTCursor::ChooseCursor(ZTCursor::CursorName(i), false), i);
   EXPECT_EQ(ZTCursor::CursorName(ZTCursor::kCursorCount), nullptr);
 }
 
