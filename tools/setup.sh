@@ -11,7 +11,7 @@ packages=(
   libgtest-dev googletest libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libfreetype-dev
   libpugixml-dev glslang-dev glslang-tools spirv-tools libegl-dev libgles-dev libegl-mesa0 clang-format
-  wine wine64 xvfb xauth x11-utils libgl1-mesa-dri xdotool imagemagick sox iproute2
+  wine wine64 xvfb xauth x11-utils libgl1-mesa-dri xdotool xclip imagemagick sox iproute2
   dpkg-dev
 )
 

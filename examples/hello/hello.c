@@ -5,7 +5,8 @@
  * buffers, events and files (it counts its runs in the user's folder), and
  * the window's input: it says which keys, characters, mouse buttons and pad
  * buttons arrive, rumbles pad 0 while its A button is held, and quits on
- * Escape or when its window is closed. */
+ * Escape or when its window is closed. It shows the hand cursor over its
+ * window, logs the machine it runs on, and would log a crash report. */
 #include <stdio.h>
 #include <string.h>
 
@@ -44,8 +45,15 @@ static int CountVisits(void) {
   return visits;
 }
 
+/* A crash report: a real game would save or upload it. */
+static void OnCrash(const char *description, const char *stack_trace, const char *dump_path) {
+  fprintf(stderr, "hello crashed: %s\n%s(dump: %s)\n", description, stack_trace, dump_path);
+}
+
 static int Init(void) {
   zt = g_program->api;
+  zt->Log(ZT_LOG_SYSTEM, "hello: this machine: %s", zt->GetSystemInfoText());
+  zt->SetCursor("FINGER_POINT");
   zt->Log(ZT_LOG_SYSTEM, "hello: Init, program '%s' running on interface %u.%u.%u.", g_program->title,
           g_program->version >> 22, (g_program->version >> 12) & 0x3FF, g_program->version & 0xFFF);
 
@@ -143,5 +151,6 @@ EXPORT int ZT_GetProgramInterface(zt_program_t *record, uint32_t engine_version)
   record->Update = Update;
   record->Draw = Draw;
   record->OnEvent = OnEvent;
+  record->OnCrash = OnCrash;
   return 1;
 }

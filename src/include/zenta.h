@@ -247,7 +247,12 @@ typedef struct zt_program_t {
   void (*Update)(float seconds);
   void (*Draw)(float seconds);
   int (*OnEvent)(zt_event_t *event);
-  void (*OnCrash)(void);
+  /* Called once when the process fails, just before it ends with exit code
+   * 1: a description ("General exception", "Stack overflow exception"), the
+   * stack trace (one "N. file:line symbol" line per frame; empty without
+   * dbghelp.dll) and "cache://dump.dmp" when a minidump was written for this
+   * crash, else "". Build the program with -gdwarf-4 for named frames. */
+  void (*OnCrash)(const char *description, const char *stack_trace, const char *dump_path);
 } zt_program_t;
 
 /* HTTP request kinds (HttpRequest, HttpRequestRaw) and the failure codes they

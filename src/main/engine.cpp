@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "diagnostics/crash_report.h"
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
@@ -16,6 +17,7 @@
 #include "main/program_library.h"
 #include "main/root_table.h"
 #include "main/services.h"
+#include "platform/cursors.h"
 #include "platform/input_state.h"
 #include "platform/window.h"
 #include "threading/clock.h"
@@ -43,7 +45,7 @@ void LogPlatformInfo() {
   ZTLog::Log(ZT_LOG_SYSTEM, "Platform info:");
   ZTLog::Log(ZT_LOG_SYSTEM, "  CPU: %s", ZTServices::SystemLine("CPU").c_str());
   ZTLog::Log(ZT_LOG_SYSTEM, "  GPU: %s", ZTServices::SystemLine("GPU").c_str());
-  ZTLog::Log(ZT_LOG_SYSTEM, "  Memory: Unknown");
+  ZTLog::Log(ZT_LOG_SYSTEM, "  Memory: %s", ZTServices::SystemLine("Memory").c_str());
   ZTLog::Log(ZT_LOG_SYSTEM, "  OS: %s", ZTServices::SystemLine("OS").c_str());
   const zt_program_t &record = Config().record;
   ZTLog::Log(ZT_LOG_SYSTEM, "Program '%s' version %s.", record.title, record.version_text);
@@ -244,7 +246,10 @@ bool PreInitialize() {
   config.developer_folder = DeveloperFolderName(config.record.developer_name);
   config.program_folder = ProgramFolderName(config.record.user_dir_name);
   // Without every base folder the user folders would land at the drive root.
-  if (file_systems == Status::Ok) ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
+  if (file_systems == Status::Ok) {
+    ZTFileSystem::SetUserDirectories(config.developer_folder, config.program_folder);
+    ZTCrash::SetDumpFolder(ZTFileSystem::BaseDirectory(ZTFileSystem::SCHEME_CACHE));
+  }
   config.record.multi_pointer = IsFeatureEnabled("MULTITOUCH") || IsFeatureEnabled("MULTIMOUSE");
   config.record.no_sound = IsFeatureEnabled("NO_SOUND");
   settings.program_id = config.record.id;
@@ -276,6 +281,7 @@ bool PreInitialize() {
   ResolveLocale();
   ZTLog::Log(ZT_LOG_SYSTEM, "Adding packages...");
   ZTServices::AddPackages();
+  ZTCursor::SetHideCursorFeature(IsFeatureEnabled("HIDE_CURSOR"));
   ZTLog::Log(ZT_LOG_SYSTEM, "Preinitialization complete.");
   state.pre_initialised = true;
   return true;
@@ -409,11 +415,13 @@ int RunEngine(const std::string &command_line) {
     ZTPlatform::ShowFatalMessageBox("Core initialization failed.");
     return 1;
   }
+  ZTCursor::LoadCursors();
   while (!IsShutdownSignalled()) {
     if (!ZTPlatform::PumpMessages()) break;
     RunFrame();
     if (!state.active) ZTThreading::SleepMilliseconds(15);
   }
+  ZTCursor::FreeCursors();
   Shutdown();
   return 0;
 }

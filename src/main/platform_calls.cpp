@@ -12,6 +12,8 @@
 #include "main/engine.h"
 #include "main/program_config.h"
 #include "main/services.h"
+#include "platform/cursors.h"
+#include "platform/system_info.h"
 #include "threading/clock.h"
 
 namespace ZTCore {
@@ -58,10 +60,15 @@ const char *PlatformInfoCall(const char *argument) {
       return nullptr;
     }
   if (Is(argument, "PlatformId")) return "WINDOWS";
-  if (Is(argument, "ScreenSizeId")) return "MEDIUM";
+  if (Is(argument, "ScreenSizeId")) return kScreenSizeClass;
   if (Is(argument, "OS")) return Answer("PlatformInfo", ZTServices::SystemLine("OS"));
   if (Is(argument, "GPUDesc")) return Answer("PlatformInfo", ZTServices::SystemLine("GPU"));
   if (Is(argument, "CPUDesc")) return Answer("PlatformInfo", ZTServices::SystemLine("CPU"));
+  if (Is(argument, "UniqueId")) return Answer("PlatformInfo", ZTServices::SystemLine("UniqueId"));
+  if (Is(argument, "DesktopWidth"))
+    return Answer("PlatformInfo", std::to_string(ZTSystemInfo::Current().desktop_width));
+  if (Is(argument, "DesktopHeight"))
+    return Answer("PlatformInfo", std::to_string(ZTSystemInfo::Current().desktop_height));
   return nullptr;
 }
 
@@ -96,6 +103,9 @@ const char *CallPlatform(const char *name, const char *argument, ...) {
   // The Windows platform calls.
   if (Is(name, "GetLanguage")) return LanguageFromCommandLine(State().command_line.c_str());
   if (Is(name, "GetEnterButton")) return "GAMEPAD_0_BUTTON_A";
+  if (Is(name, "Clipboard_SetText")) return ZTClipboard::SetClipboardText(argument) ? "YES" : nullptr;
+  if (Is(name, "Clipboard_GetText")) return Answer(name, ZTClipboard::GetClipboardText());
+  if (Is(name, "SystemInfo")) return Answer(name, ZTSystemInfo::SystemInfoText());
   // The engine calls.
   if (Is(name, "Console_AddCommand")) {
     ZTServices::NotYet("Console autocompletion");

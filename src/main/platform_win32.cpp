@@ -2,13 +2,13 @@
 #include <bcrypt.h>
 #include <mmsystem.h>
 
+#include "diagnostics/crash_report.h"
 #include "main/platform.h"
 #include "threading/unicode_win32.h"
 
 namespace ZTPlatform {
 namespace {
 
-HMODULE g_dbghelp = nullptr;
 BCRYPT_ALG_HANDLE g_random = nullptr;
 
 }  // namespace
@@ -16,15 +16,10 @@ BCRYPT_ALG_HANDLE g_random = nullptr;
 void BeginTimerResolution() { timeBeginPeriod(1); }
 void EndTimerResolution() { timeEndPeriod(1); }
 
-void LoadDebugHelp() {
-  // Crash reports look up these entry points; without the library they have
-  // no symbols and no minidump.
-  g_dbghelp = LoadLibraryW(L"dbghelp.dll");
-}
-void UnloadDebugHelp() {
-  if (g_dbghelp) FreeLibrary(g_dbghelp);
-  g_dbghelp = nullptr;
-}
+// Crash reports look up its entry points; without the library they have no
+// symbols and no minidump.
+void LoadDebugHelp() { ZTCrash::LoadDebugHelp(); }
+void UnloadDebugHelp() { ZTCrash::UnloadDebugHelp(); }
 
 bool OpenRandomProvider() { return BCryptOpenAlgorithmProvider(&g_random, BCRYPT_RNG_ALGORITHM, nullptr, 0) == 0; }
 void CloseRandomProvider() {

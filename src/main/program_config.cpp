@@ -17,6 +17,7 @@
 
 namespace ZTCore {
 
+const char kScreenSizeClass[] = "LARGE";
 const char kDesktopResolutions[] =
     "7680x4320,6400x3600,5120x2880,4096x2160,3840x2160,3840x1600,3440x1440,3200x1800,2800x1575,2560x1440,2560x1080,"
     "2048x1152,1920x1440,1920x1200,1920x1080,1856x1392,1768x992,1680x1050,1600x1200,1600x1024,1600x900,1536x864,"
@@ -27,7 +28,6 @@ namespace {
 
 constexpr char kProgXml[] = "res://prog.xml";
 constexpr char kPlatformId[] = "WINDOWS";
-constexpr char kScreenSizeClass[] = "MEDIUM";
 constexpr char kStandardAudioFormat[] = "ogg";
 
 DMDatabase *g_prog = nullptr;

@@ -35,5 +35,8 @@ void ValidateProgramDatabase();
 
 // The desktop resolution list that "*" stands for.
 extern const char kDesktopResolutions[];
+// The screen size class of this platform: a desktop is "LARGE"; variants
+// named "WINDOWS/LARGE" are chosen before "WINDOWS".
+extern const char kScreenSizeClass[];
 
 }  // namespace ZTCore

@@ -18,7 +18,9 @@
 #include "main/platform_calls.h"
 #include "main/program_config.h"
 #include "main/services.h"
+#include "platform/cursors.h"
 #include "platform/input_state.h"
+#include "platform/system_info.h"
 #include "platform/window.h"
 #include "threading/clock.h"
 #include "threading/threading_api.h"
@@ -52,17 +54,17 @@ int ApiIsShutdownSignalled() { return IsShutdownSignalled(); }
 int ApiIsFeatureEnabled(const char *name) { return IsFeatureEnabled(name); }
 
 const zt_platform_info_t *GetPlatformInfo() {
-  static const zt_platform_info_t info = {"WINDOWS", 1, 0, 0, 0};
+  static zt_platform_info_t info = {"WINDOWS", 2, 0, 0, 0};
+  const ZTSystemInfo::SystemInfo system = ZTSystemInfo::Current();
+  info.screen_width = system.desktop_width;
+  info.screen_height = system.desktop_height;
   return &info;
 }
 
 // Operations whose services are not part of this build yet: each says so
 // once in the log and answers "nothing".
 void RegisterAutocompletion(const char *, const char *) { ZTServices::NotYet("Console autocompletion"); }
-const char *GetSystemInfoText() {
-  ZTServices::NotYet("System information");
-  return "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Unknown";
-}
+const char *GetSystemInfoText() { return ZTSystemInfo::SystemInfoText(); }
 zt_point_t GetMousePosition(int flag) { return ZTWindow::GetMousePosition(flag); }
 void SetMousePosition(int flag, float x, float y) { ZTWindow::SetMousePosition(flag, x, y); }
 void Reserved17() {}
@@ -115,7 +117,7 @@ int HttpRequestRaw(int kind, const char *url, const char *header_text, uint32_t 
   if (reply.has_body && response_body) *response_body = ReplyBuffer(reply.body, reply.announced);
   return code;
 }
-void SetCursor(const char *) { ZTServices::NotYet("Cursors"); }
+void SetCursor(const char *name) { ZTCursor::SetCursor(name); }
 void Vibrate(int, int) { CallPlatform("IPHONE_Vibration", ""); }
 
 using Service = PlaceholderService;

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "diagnostics/crash_report.h"
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
@@ -13,8 +14,10 @@
 #include "main/data_files.h"
 #include "main/engine.h"
 #include "main/program_config.h"
+#include "platform/cursors.h"
 #include "platform/input_backends.h"
 #include "platform/input_xinput.h"
+#include "platform/system_info.h"
 #include "platform/window.h"
 
 namespace ZTServices {
@@ -66,9 +69,12 @@ void ResetNotices() {
   g_unsaid.clear();
 }
 
-void InstallCrashHandlers() { NotYet("Crash handling"); }
-void RemoveCrashHandlers() {}
-void GatherSystemInformation() { NotYet("System information"); }
+void InstallCrashHandlers() {
+  ZTCrash::SetProgramSource(CurrentProgram);
+  ZTCrash::InstallCrashHandlers();
+}
+void RemoveCrashHandlers() { ZTCrash::RemoveCrashHandlers(); }
+void GatherSystemInformation() { ZTSystemInfo::GatherSystemInfo(); }
 Status InitializeFileSystems() {
   const bool bases = ZTFileSystem::InitializeBaseDirectories();
   if (!ZTFileSystem::CreateFileSystems()) {
@@ -115,6 +121,8 @@ Status CreateEngineWindow() {
   if (created) ZTCore::State().active = ZTWindow::IsActive();
   return created ? Status::Ok : Status::Failed;
 }
+// Once a renderer starts it hands its adapter description to
+// ZTSystemInfo::SetGpuName, which replaces the display device's name.
 Status InitializeGraphics() {
   NotYet("Graphics");
   return Status::NotAvailable;
@@ -136,7 +144,10 @@ void FrameBeginServices(float) { ZTInput::PollInputBackends(); }
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
-void FrameEndServices() { ZTInput::EndInputFrame(); }
+void FrameEndServices() {
+  ZTInput::EndInputFrame();
+  ZTCursor::ApplyPendingCursor();  // asked for by other threads
+}
 void ApplyPendingDisplayChanges() {}
 void ShutdownServices() {
   if (g_input_started) ZTInput::ShutdownInputBackends();
@@ -144,6 +155,6 @@ void ShutdownServices() {
   ZTWindow::DestroyEngineWindow();
 }
 
-std::string SystemLine(const char *) { return "Unknown"; }
+std::string SystemLine(const char *what) { return ZTSystemInfo::Line(what); }
 
 }  // namespace ZTServices

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "diagnostics/crash_report.h"
 #include "diagnostics/log.h"
 #include "diagnostics/settings.h"
+#include "platform/cursors.h"
 #include "platform/input_state.h"
 #include "platform/window.h"
 #include "platform/window_texts.h"
@@ -225,11 +227,22 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
       g_activated = LOWORD(wparam) != WA_INACTIVE;
       g_minimised = HIWORD(wparam) != 0;
       UpdateActive();
+      if (g_activated) ZTCursor::ApplyCursorInClientArea();
       break;  // the default procedure gives the activated window keyboard focus
     case WM_PAINT: ValidateRect(window, nullptr); return 0;
+    case WM_SETCURSOR:
+      // The class has no cursor of its own: the program's choice is set
+      // whenever the pointer is over the client area.
+      if (LOWORD(lparam) == HTCLIENT) {
+        ZTCursor::ApplyCursorInClientArea();
+        return TRUE;
+      }
+      break;
     case WM_CLOSE: {
       zt_event_t event = NewEvent(ZT_EVENT_CLOSE_REQUESTED);
+      ZTCrash::EnterProgramFromWindowProcedure();
       const int answer = g_hooks.deliver_now ? g_hooks.deliver_now(&event) : 0;
+      ZTCrash::LeaveProgramFromWindowProcedure();
       if (answer != 2 && g_hooks.signal_shutdown) g_hooks.signal_shutdown();
       return 0;
     }

@@ -45,6 +45,7 @@ TEST_F(PlatformCallsTest, DatesAndPlatform) {
   EXPECT_TRUE(
       std::regex_match(ZTCore::CallPlatform("GetTimeStamp", nullptr), std::regex(R"(\d{4}-\d\d-\d\d:\d\d-\d\d)")));
   EXPECT_STREQ(ZTCore::CallPlatform("PlatformInfo", "PlatformId"), "WINDOWS");
+  EXPECT_STREQ(ZTCore::CallPlatform("PlatformInfo", "ScreenSizeId"), "LARGE");
   EXPECT_STREQ(ZTCore::CallPlatform("ProgramInfo", "ProgramId"), "null");
   EXPECT_EQ(ZTCore::CallPlatform("PlatformInfo", "OSMajor"), nullptr);
   ASSERT_EQ(ScriptedBoxes::shown.size(), 1u);

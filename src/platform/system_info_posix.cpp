@@ -1,0 +1,9 @@
+// Host builds report an unknown machine: nothing in the tools or the unit
+// tests depends on it.
+#include "platform/system_info.h"
+
+namespace ZTSystemInfo {
+
+void GatherSystemInfo() { StoreGathered(SystemInfo{}); }
+
+}  // namespace ZTSystemInfo
