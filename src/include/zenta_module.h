@@ -44,16 +44,16 @@ typedef struct ExtensionModule ExtensionModule;
 typedef struct BaseImplementation BaseImplementation;
 
 typedef struct ExtensionModuleTable {
-  void (*Destroy)(ExtensionModule *self, unsigned flags);                                /* 0 */
-  uint32_t (*GetInterfaceVersion)(ExtensionModule *self);                                /* 1 */
-  uint32_t (*GetEngineVersion)(ExtensionModule *self);                                   /* 2 */
-  const char *(*GetName)(ExtensionModule *self);                                         /* 3 */
-  bool (*Initialize)(ExtensionModule *self, const zt_api_t *zt);                         /* 4 */
-  void (*Shutdown)(ExtensionModule *self);                                               /* 5 */
-  bool (*MustPause)(ExtensionModule *self);                                              /* 6 */
-  void (*Update)(ExtensionModule *self, float seconds);                                  /* 7 */
-  const char *(*Call)(ExtensionModule *self, const char *name, const char *parameter);   /* 8: NULL: not handled */
-  BaseImplementation *(*GetImplementation)(ExtensionModule *self, int kind);             /* 9 */
+  void (*Destroy)(ExtensionModule *self, unsigned flags);                              /* 0 */
+  uint32_t (*GetInterfaceVersion)(ExtensionModule *self);                              /* 1 */
+  uint32_t (*GetEngineVersion)(ExtensionModule *self);                                 /* 2 */
+  const char *(*GetName)(ExtensionModule *self);                                       /* 3 */
+  bool (*Initialize)(ExtensionModule *self, const zt_api_t *zt);                       /* 4 */
+  void (*Shutdown)(ExtensionModule *self);                                             /* 5 */
+  bool (*MustPause)(ExtensionModule *self);                                            /* 6 */
+  void (*Update)(ExtensionModule *self, float seconds);                                /* 7 */
+  const char *(*Call)(ExtensionModule *self, const char *name, const char *parameter); /* 8: NULL: not handled */
+  BaseImplementation *(*GetImplementation)(ExtensionModule *self, int kind);           /* 9 */
 } ExtensionModuleTable;
 
 struct ExtensionModule {
@@ -63,13 +63,13 @@ struct ExtensionModule {
 typedef ExtensionModule *(*zt_get_extension_module_t)(void);
 
 /* The first seven slots of every service object. */
-#define ZT_BASE_IMPLEMENTATION_SLOTS(Self)                                                                  \
-  void (*Destroy)(Self * self, unsigned flags); /* 0 */                                                     \
-  int (*GetKind)(Self * self);                  /* 1: ZT_SERVICE_* */                                       \
-  const char *(*GetName)(Self * self);          /* 2 */                                                     \
-  bool (*Initialize)(Self * self);              /* 3 */                                                     \
-  void (*Update)(Self * self, float seconds);   /* 4: once per frame */                                     \
-  void (*Shutdown)(Self * self);                /* 5 */                                                     \
+#define ZT_BASE_IMPLEMENTATION_SLOTS(Self)                              \
+  void (*Destroy)(Self * self, unsigned flags); /* 0 */                 \
+  int (*GetKind)(Self * self);                  /* 1: ZT_SERVICE_* */   \
+  const char *(*GetName)(Self * self);          /* 2 */                 \
+  bool (*Initialize)(Self * self);              /* 3 */                 \
+  void (*Update)(Self * self, float seconds);   /* 4: once per frame */ \
+  void (*Shutdown)(Self * self);                /* 5 */                 \
   bool (*IsAvailable)(Self * self);             /* 6 */
 
 typedef struct BaseImplementationTable {
@@ -84,18 +84,17 @@ struct BaseImplementation {
  * service object is also a BaseImplementation. */
 typedef struct LeaderboardsImplementationTable {
   ZT_BASE_IMPLEMENTATION_SLOTS(BaseImplementation)
-  int (*SubmitScore)(BaseImplementation *self, int filter, zt_score_t *score, const char *category); /* 7 */
-  bool (*RequestScores)(BaseImplementation *self, int first_rank, int count, int filter,
-                        const char *category);                                                     /* 8 */
-  bool (*RequestScoresAroundUser)(BaseImplementation *self, int player, int count, const char *category); /* 9 */
-  const char *(*GetLastScoreId)(BaseImplementation *self, int player);                              /* 10 */
-  int (*GetPendingRequestCount)(BaseImplementation *self);                                          /* 11 */
-  int (*SetPlayerAlias)(BaseImplementation *self, const char *alias);                               /* 12 */
-  int (*Login)(BaseImplementation *self, int player);                                               /* 13 */
-  int (*GetLoginState)(BaseImplementation *self, int player);                                       /* 14 */
-  int (*IsShowingLeaderboards)(BaseImplementation *self);                                           /* 15 */
-  int (*ShowLeaderboards)(BaseImplementation *self, int player, const char *category);               /* 16 */
-  int (*GetRequestTimeoutSeconds)(BaseImplementation *self);                                        /* 17 */
+  int (*SubmitScore)(BaseImplementation *self, int filter, zt_score_t *score, const char *category);            /* 7 */
+  bool (*RequestScores)(BaseImplementation *self, int first_rank, int count, int filter, const char *category); /* 8 */
+  bool (*RequestScoresAroundUser)(BaseImplementation *self, int player, int count, const char *category);       /* 9 */
+  const char *(*GetLastScoreId)(BaseImplementation *self, int player);                                          /* 10 */
+  int (*GetPendingRequestCount)(BaseImplementation *self);                                                      /* 11 */
+  int (*SetPlayerAlias)(BaseImplementation *self, const char *alias);                                           /* 12 */
+  int (*Login)(BaseImplementation *self, int player);                                                           /* 13 */
+  int (*GetLoginState)(BaseImplementation *self, int player);                                                   /* 14 */
+  int (*IsShowingLeaderboards)(BaseImplementation *self);                                                       /* 15 */
+  int (*ShowLeaderboards)(BaseImplementation *self, int player, const char *category);                          /* 16 */
+  int (*GetRequestTimeoutSeconds)(BaseImplementation *self);                                                    /* 17 */
 } LeaderboardsImplementationTable;
 
 typedef struct AchievementImplementationTable {
@@ -110,9 +109,9 @@ typedef struct AchievementImplementationTable {
 
 typedef struct CloudImplementationTable {
   ZT_BASE_IMPLEMENTATION_SLOTS(BaseImplementation)
-  bool (*Store)(BaseImplementation *self, const char *name, const void *data, uint32_t length);  /* 7 */
+  bool (*Store)(BaseImplementation *self, const char *name, const void *data, uint32_t length); /* 7 */
   int32_t (*Load)(BaseImplementation *self, const char *name, void *buffer, uint32_t capacity); /* 8 */
-  void (*Remove)(BaseImplementation *self, const char *name);                                    /* 9 */
+  void (*Remove)(BaseImplementation *self, const char *name);                                   /* 9 */
 } CloudImplementationTable;
 
 typedef struct NotificationImplementationTable {
@@ -125,12 +124,12 @@ typedef struct NotificationImplementationTable {
 
 typedef struct SocialImplementationTable {
   ZT_BASE_IMPLEMENTATION_SLOTS(BaseImplementation)
-  bool (*Login)(BaseImplementation *self);                         /* 7 */
-  bool (*IsLoggedIn)(BaseImplementation *self);                    /* 8 */
-  const char *(*GetPlayerName)(BaseImplementation *self);          /* 9 */
-  int (*GetFriendCount)(BaseImplementation *self);                 /* 10 */
-  const char *(*GetPictureUrl)(BaseImplementation *self);          /* 11 */
-  bool (*Post)(BaseImplementation *self, const char *text);        /* 12 */
+  bool (*Login)(BaseImplementation *self);                  /* 7 */
+  bool (*IsLoggedIn)(BaseImplementation *self);             /* 8 */
+  const char *(*GetPlayerName)(BaseImplementation *self);   /* 9 */
+  int (*GetFriendCount)(BaseImplementation *self);          /* 10 */
+  const char *(*GetPictureUrl)(BaseImplementation *self);   /* 11 */
+  bool (*Post)(BaseImplementation *self, const char *text); /* 12 */
 } SocialImplementationTable;
 
 typedef struct StatisticImplementationTable {
@@ -140,13 +139,13 @@ typedef struct StatisticImplementationTable {
 
 typedef struct UgcImplementationTable {
   ZT_BASE_IMPLEMENTATION_SLOTS(BaseImplementation)
-  void (*QueryItems)(BaseImplementation *self, int page);                         /* 7 */
-  bool (*IsQueryDone)(BaseImplementation *self);                                  /* 8 */
-  int (*GetItemCount)(BaseImplementation *self);                                  /* 9 */
-  const char *(*GetItemId)(BaseImplementation *self, int index);                  /* 10 */
-  void (*Subscribe)(BaseImplementation *self, const char *id);                    /* 11 */
-  void (*Unsubscribe)(BaseImplementation *self, const char *id);                  /* 12 */
-  const char *(*GetItemPath)(BaseImplementation *self, const char *id);           /* 13 */
+  void (*QueryItems)(BaseImplementation *self, int page);                           /* 7 */
+  bool (*IsQueryDone)(BaseImplementation *self);                                    /* 8 */
+  int (*GetItemCount)(BaseImplementation *self);                                    /* 9 */
+  const char *(*GetItemId)(BaseImplementation *self, int index);                    /* 10 */
+  void (*Subscribe)(BaseImplementation *self, const char *id);                      /* 11 */
+  void (*Unsubscribe)(BaseImplementation *self, const char *id);                    /* 12 */
+  const char *(*GetItemPath)(BaseImplementation *self, const char *id);             /* 13 */
   void (*Publish)(BaseImplementation *self, const char *folder, const char *title); /* 14 */
 } UgcImplementationTable;
 

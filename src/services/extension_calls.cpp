@@ -122,8 +122,8 @@ const char *SetLocalNotificationCall(const char *argument) {
   const std::vector<std::string> fields = SplitFields(argument, ';', kTextFieldLimit);
   int seconds = kDefaultNotificationSeconds;
   if (fields.size() > 3 && !ParseInteger(fields[3], seconds)) seconds = kDefaultNotificationSeconds;
-  NotificationsApi()->SetLocalNotification(Field(fields, 0).c_str(), Field(fields, 1).c_str(),
-                                           Field(fields, 2).c_str(), seconds);
+  NotificationsApi()->SetLocalNotification(Field(fields, 0).c_str(), Field(fields, 1).c_str(), Field(fields, 2).c_str(),
+                                           seconds);
   return nullptr;
 }
 

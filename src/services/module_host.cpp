@@ -21,7 +21,7 @@ struct Entry {
 };
 
 const zt_api_t *g_zt = nullptr;
-std::vector<Entry> g_modules;           // search order: the last registered first
+std::vector<Entry> g_modules;             // search order: the last registered first
 std::vector<void *> g_refused_libraries;  // loaded, never registered
 BaseImplementation *g_resolved[16] = {};
 std::vector<BaseImplementation *> g_resolved_list;
@@ -118,7 +118,8 @@ void InitializeModules() {
   for (const Entry &entry : g_modules) {
     const char *name = Text(entry.module->GetName());
     ZTLog::Log(ZT_LOG_SYSTEM, "Initializing extension module '%s'...", name);
-    if (!entry.module->Initialize(g_zt)) ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to initialize extension '%s'", name);
+    if (!entry.module->Initialize(g_zt))
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to initialize extension '%s'", name);
   }
 }
 

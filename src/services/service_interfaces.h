@@ -16,13 +16,13 @@ namespace ZTOnline {
 
 class BaseImplementation {
  public:
-  virtual void Destroy(unsigned flags) = 0;      // 0
-  virtual int GetKind() = 0;                     // 1
-  virtual const char *GetName() = 0;             // 2
-  virtual bool Initialize() = 0;                 // 3
-  virtual void Update(float seconds) = 0;        // 4
-  virtual void Shutdown() = 0;                   // 5
-  virtual bool IsAvailable() = 0;                // 6
+  virtual void Destroy(unsigned flags) = 0;  // 0
+  virtual int GetKind() = 0;                 // 1
+  virtual const char *GetName() = 0;         // 2
+  virtual bool Initialize() = 0;             // 3
+  virtual void Update(float seconds) = 0;    // 4
+  virtual void Shutdown() = 0;               // 5
+  virtual bool IsAvailable() = 0;            // 6
 
  protected:
   ~BaseImplementation() = default;
@@ -30,17 +30,17 @@ class BaseImplementation {
 
 class LeaderboardsImplementation : public BaseImplementation {
  public:
-  virtual int SubmitScore(int filter, zt_score_t *score, const char *category) = 0;              // 7
+  virtual int SubmitScore(int filter, zt_score_t *score, const char *category) = 0;             // 7
   virtual bool RequestScores(int first_rank, int count, int filter, const char *category) = 0;  // 8
   virtual bool RequestScoresAroundUser(int player, int count, const char *category) = 0;        // 9
-  virtual const char *GetLastScoreId(int player) = 0;                                            // 10
-  virtual int GetPendingRequestCount() = 0;                                                      // 11
-  virtual int SetPlayerAlias(const char *alias) = 0;                                             // 12
-  virtual int Login(int player) = 0;                                                             // 13
-  virtual int GetLoginState(int player) = 0;                                                     // 14
-  virtual int IsShowingLeaderboards() = 0;                                                       // 15
-  virtual int ShowLeaderboards(int player, const char *category) = 0;                            // 16
-  virtual int GetRequestTimeoutSeconds() = 0;                                                    // 17
+  virtual const char *GetLastScoreId(int player) = 0;                                           // 10
+  virtual int GetPendingRequestCount() = 0;                                                     // 11
+  virtual int SetPlayerAlias(const char *alias) = 0;                                            // 12
+  virtual int Login(int player) = 0;                                                            // 13
+  virtual int GetLoginState(int player) = 0;                                                    // 14
+  virtual int IsShowingLeaderboards() = 0;                                                      // 15
+  virtual int ShowLeaderboards(int player, const char *category) = 0;                           // 16
+  virtual int GetRequestTimeoutSeconds() = 0;                                                   // 17
 
  protected:
   ~LeaderboardsImplementation() = default;
@@ -61,9 +61,9 @@ class AchievementImplementation : public BaseImplementation {
 
 class CloudImplementation : public BaseImplementation {
  public:
-  virtual bool Store(const char *name, const void *data, uint32_t length) = 0;   // 7
+  virtual bool Store(const char *name, const void *data, uint32_t length) = 0;  // 7
   virtual int32_t Load(const char *name, void *buffer, uint32_t capacity) = 0;  // 8
-  virtual void Remove(const char *name) = 0;                                     // 9
+  virtual void Remove(const char *name) = 0;                                    // 9
 
  protected:
   ~CloudImplementation() = default;
@@ -82,12 +82,12 @@ class NotificationImplementation : public BaseImplementation {
 
 class SocialImplementation : public BaseImplementation {
  public:
-  virtual bool Login() = 0;                   // 7
-  virtual bool IsLoggedIn() = 0;              // 8
-  virtual const char *GetPlayerName() = 0;    // 9
-  virtual int GetFriendCount() = 0;           // 10
-  virtual const char *GetPictureUrl() = 0;    // 11
-  virtual bool Post(const char *text) = 0;    // 12
+  virtual bool Login() = 0;                 // 7
+  virtual bool IsLoggedIn() = 0;            // 8
+  virtual const char *GetPlayerName() = 0;  // 9
+  virtual int GetFriendCount() = 0;         // 10
+  virtual const char *GetPictureUrl() = 0;  // 11
+  virtual bool Post(const char *text) = 0;  // 12
 
  protected:
   ~SocialImplementation() = default;
@@ -103,14 +103,14 @@ class StatisticImplementation : public BaseImplementation {
 
 class UgcImplementation : public BaseImplementation {
  public:
-  virtual void QueryItems(int page) = 0;                              // 7
-  virtual bool IsQueryDone() = 0;                                     // 8
-  virtual int GetItemCount() = 0;                                     // 9
-  virtual const char *GetItemId(int index) = 0;                       // 10
-  virtual void Subscribe(const char *id) = 0;                         // 11
-  virtual void Unsubscribe(const char *id) = 0;                       // 12
-  virtual const char *GetItemPath(const char *id) = 0;                // 13
-  virtual void Publish(const char *folder, const char *title) = 0;    // 14
+  virtual void QueryItems(int page) = 0;                            // 7
+  virtual bool IsQueryDone() = 0;                                   // 8
+  virtual int GetItemCount() = 0;                                   // 9
+  virtual const char *GetItemId(int index) = 0;                     // 10
+  virtual void Subscribe(const char *id) = 0;                       // 11
+  virtual void Unsubscribe(const char *id) = 0;                     // 12
+  virtual const char *GetItemPath(const char *id) = 0;              // 13
+  virtual void Publish(const char *folder, const char *title) = 0;  // 14
 
  protected:
   ~UgcImplementation() = default;
@@ -118,16 +118,16 @@ class UgcImplementation : public BaseImplementation {
 
 class ExtensionModule {
  public:
-  virtual void Destroy(unsigned flags) = 0;                                  // 0
-  virtual uint32_t GetInterfaceVersion() = 0;                                // 1
-  virtual uint32_t GetEngineVersion() = 0;                                   // 2
-  virtual const char *GetName() = 0;                                         // 3
-  virtual bool Initialize(const zt_api_t *zt) = 0;                           // 4
-  virtual void Shutdown() = 0;                                               // 5
-  virtual bool MustPause() = 0;                                              // 6
-  virtual void Update(float seconds) = 0;                                    // 7
-  virtual const char *Call(const char *name, const char *parameter) = 0;     // 8
-  virtual BaseImplementation *GetImplementation(int kind) = 0;               // 9
+  virtual void Destroy(unsigned flags) = 0;                               // 0
+  virtual uint32_t GetInterfaceVersion() = 0;                             // 1
+  virtual uint32_t GetEngineVersion() = 0;                                // 2
+  virtual const char *GetName() = 0;                                      // 3
+  virtual bool Initialize(const zt_api_t *zt) = 0;                        // 4
+  virtual void Shutdown() = 0;                                            // 5
+  virtual bool MustPause() = 0;                                           // 6
+  virtual void Update(float seconds) = 0;                                 // 7
+  virtual const char *Call(const char *name, const char *parameter) = 0;  // 8
+  virtual BaseImplementation *GetImplementation(int kind) = 0;            // 9
 
  protected:
   ~ExtensionModule() = default;

@@ -110,7 +110,8 @@ void CheckCategoryIds() {
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Leaderboard category id '%s' is too long (can be max 31 characters).",
                               id);
     if (!IsEnglishLetter(id[0]))
-      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Leaderboard category id '%s' has to start with an English alphabet.", id);
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Leaderboard category id '%s' has to start with an English alphabet.",
+                              id);
     for (const char *c = id + 1; *c; ++c)
       if (!IsEnglishLetter(*c) && !(*c >= '0' && *c <= '9') && *c != '_')
         ZTPopup::ShowErrorPopup(

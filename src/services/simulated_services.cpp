@@ -20,13 +20,13 @@ constexpr int kMaxFakeScores = 50000;
 
 // Given and family names, then short test names.
 constexpr const char *kNamePool[] = {
-    "Aino",    "Bertil",  "Chiara",   "Dmitri",  "Elif",    "Farah",   "Gustav",  "Hana",    "Ilse",    "Jonas",
-    "Kaito",   "Leila",   "Mateo",    "Nadia",   "Oskar",   "Priya",   "Quentin", "Rosa",    "Sven",    "Tamsin",
-    "Ugo",     "Vera",    "Wim",      "Ximena",  "Yusuf",   "Zofia",   "Abebe",   "Brannock", "Castillo", "Dalton",
-    "Eriksen", "Fujita",  "Gallagher", "Haddad", "Ivanova", "Jansen",  "Kowalski", "Lindqvist", "Moreau", "Nakamura",
-    "Okafor",  "Petrov",  "Quist",    "Rahman",  "Santos",  "Takahashi", "Umarov", "Virtanen", "Whitlock", "Xu",
-    "Yilmaz",  "Zeller",  "Amsel",    "tst",     "abc",     "qa1",     "qa2",     "foo",     "bar",     "zz",
-    "x1",      "dev"};
+    "Aino",      "Bertil",    "Chiara",   "Dmitri",   "Elif",   "Farah",     "Gustav", "Hana",    "Ilse",
+    "Jonas",     "Kaito",     "Leila",    "Mateo",    "Nadia",  "Oskar",     "Priya",  "Quentin", "Rosa",
+    "Sven",      "Tamsin",    "Ugo",      "Vera",     "Wim",    "Ximena",    "Yusuf",  "Zofia",   "Abebe",
+    "Brannock",  "Castillo",  "Dalton",   "Eriksen",  "Fujita", "Gallagher", "Haddad", "Ivanova", "Jansen",
+    "Kowalski",  "Lindqvist", "Moreau",   "Nakamura", "Okafor", "Petrov",    "Quist",  "Rahman",  "Santos",
+    "Takahashi", "Umarov",    "Virtanen", "Whitlock", "Xu",     "Yilmaz",    "Zeller", "Amsel",   "tst",
+    "abc",       "qa1",       "qa2",      "foo",      "bar",    "zz",        "x1",     "dev"};
 constexpr int kPoolSize = int(std::size(kNamePool));
 
 uint64_t g_random = 0x2545f4914f6cdd1dull;
@@ -84,6 +84,8 @@ void SimulatedLeaderboardsImplementation::AddCategory(const std::string &id, int
     FakeScore &score = category.scores[size_t(index)];
     score.first_name = kLocalPlayer;
     score.number = uint16_t(chosen.size());
+    category.has_local[chosen.size()] = true;
+    category.local_points[chosen.size()] = score.points;
     chosen.push_back(index);
   }
 }
@@ -151,11 +153,14 @@ std::vector<zt_score_t> SimulatedLeaderboardsImplementation::Records(const std::
 
 int SimulatedLeaderboardsImplementation::RankOfLocalPlayer(const std::string &id, int player) const {
   const SimulatedCategory *category = Find(id);
-  if (!category) return 0;
-  for (size_t i = 0; i < category->scores.size(); ++i) {
-    const FakeScore &score = category->scores[i];
-    if (score.first_name == kLocalPlayer && score.number == player) return int(i + 1);
-  }
+  if (!category || player < 0 || player > 3 || !category->has_local[player]) return 0;
+  // The player's best score: the first record not beating it, then its equals.
+  const int32_t points = category->local_points[player];
+  const bool lowest_first = category->lowest_first;
+  auto at = std::partition_point(category->scores.begin(), category->scores.end(),
+                                 [&](const FakeScore &s) { return Beats(s.points, points, lowest_first); });
+  for (; at != category->scores.end() && at->points == points; ++at)
+    if (at->first_name == kLocalPlayer && at->number == player) return int(at - category->scores.begin()) + 1;
   return 0;
 }
 
@@ -174,11 +179,14 @@ int SimulatedLeaderboardsImplementation::SubmitScore(int, zt_score_t *score, con
   FakeScore stored{score->points, -counter_, kLocalPlayer, 0, 0};
   // After every score it does not beat: equal scores keep their order.
   const bool lowest_first = category.lowest_first;
-  auto at = std::upper_bound(category.scores.begin(), category.scores.end(), stored,
-                             [lowest_first](const FakeScore &a, const FakeScore &b) {
-                               return Beats(a.points, b.points, lowest_first);
-                             });
+  auto at = std::upper_bound(
+      category.scores.begin(), category.scores.end(), stored,
+      [lowest_first](const FakeScore &a, const FakeScore &b) { return Beats(a.points, b.points, lowest_first); });
   category.scores.insert(at, stored);
+  if (!category.has_local[0] || Beats(stored.points, category.local_points[0], lowest_first)) {
+    category.has_local[0] = true;
+    category.local_points[0] = stored.points;
+  }
   const int length = std::clamp<int32_t>(score->data_length, 0, ZT_SCORE_DATA_SIZE);
   if (length) category.data[stored.serial].assign(reinterpret_cast<const char *>(score->data), size_t(length));
   return 1;
@@ -255,7 +263,8 @@ bool SimulatedCloudImplementation::Initialize() {
   std::string bytes;
   if (ReadSavedFile(kCloudPath, bytes) == ReadState::Read && !ParseCloudFile(bytes, entries_))
     file_blocked_ = !SetAsideDamagedFile(
-        kCloudPath, bytes, HasCloudMagic(bytes) ? "its entries do not fit the file" : "it is not a simulated cloud file");
+        kCloudPath, bytes,
+        HasCloudMagic(bytes) ? "its entries do not fit the file" : "it is not a simulated cloud file");
   initialised_ = true;
   return true;
 }
@@ -269,7 +278,8 @@ void SimulatedCloudImplementation::Shutdown() {
 bool SimulatedCloudImplementation::Save() {
   if (file_blocked_) return false;
   dirty_ = !SaveWhole(kCloudPath, WriteCloudFile(entries_));
-  if (dirty_) ZTLog::Log(ZT_LOG_WARNING, "Simulated cloud: saving '%s' failed; retrying with the next change.", kCloudPath);
+  if (dirty_)
+    ZTLog::Log(ZT_LOG_WARNING, "Simulated cloud: saving '%s' failed; retrying with the next change.", kCloudPath);
   return !dirty_;
 }
 

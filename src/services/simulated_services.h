@@ -35,6 +35,9 @@ inline constexpr uint8_t kLocalPlayer = 0xff;
 struct SimulatedCategory {
   bool lowest_first = false;
   std::vector<FakeScore> scores;  // best first
+  // Each local player's best points: its rank is a binary search away.
+  bool has_local[4] = {};
+  int32_t local_points[4] = {};
   std::map<int32_t, std::string> data;  // attached bytes of submitted scores, by serial
 };
 

@@ -105,10 +105,8 @@ TEST_F(ExtensionCallsTest, CustomDialogSendShowsTheSizeWarningFirstAndPostsSendO
   int size_line = -1, alert_line = -1, line = 0;
   for (const std::string &text : HistoryTexts()) {
     // The log keeps each line of a popup text as its own line.
-    if (text.find("File 'big.png' is too large! It can be max 160KB.") != std::string::npos)
-      size_line = line;
-    if (text.find("User message: 'hello'") != std::string::npos)
-      alert_line = line;
+    if (text.find("File 'big.png' is too large! It can be max 160KB.") != std::string::npos) size_line = line;
+    if (text.find("User message: 'hello'") != std::string::npos) alert_line = line;
     ++line;
   }
   EXPECT_GE(size_line, 0);

@@ -98,14 +98,14 @@ TEST_F(LocalLeaderboardsTest, RequestEdges) {
     int first, count;
     int expect_first, expect_count;
   } cases[] = {
-      {5, 10, 5, 3},         // ranks 5..14 of 7: 5, 6, 7
-      {0, 2, 1, 2},          // below 1 starts at 1
-      {-5, 1, 1, 1},         //
-      {3, 0, 3, 0},          // no count: no scores
-      {3, -4, 3, 0},         //
-      {8, 5, 8, 0},          // past the end
+      {5, 10, 5, 3},                   // ranks 5..14 of 7: 5, 6, 7
+      {0, 2, 1, 2},                    // below 1 starts at 1
+      {-5, 1, 1, 1},                   //
+      {3, 0, 3, 0},                    // no count: no scores
+      {3, -4, 3, 0},                   //
+      {8, 5, 8, 0},                    // past the end
       {INT_MAX, INT_MAX, INT_MAX, 0},  // the end does not overflow
-      {2, INT_MAX, 2, 6},    //
+      {2, INT_MAX, 2, 6},              //
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.first) + "," + std::to_string(c.count));

@@ -167,8 +167,8 @@ TEST_F(ModuleHostTest, TablesAnswerDefaultsWithoutServices) {
   EXPECT_EQ(zt->ugc->GetItemPath("x"), nullptr);
   bool reported = false;
   for (const std::string &text : HistoryTexts())
-    reported |= text.find("No leaderboard implementation defined while calling zt->leaderboards->Login.") !=
-                std::string::npos;
+    reported |=
+        text.find("No leaderboard implementation defined while calling zt->leaderboards->Login.") != std::string::npos;
   EXPECT_TRUE(reported);
 }
 
@@ -218,7 +218,8 @@ TEST_F(ModuleHostTest, AFailedInitialiseKeepsTheModuleResolvable) {
   StartWithStore(config);
   EXPECT_EQ(ResolvedName(ZT_SERVICE_LEADERBOARDS), "Steam");
   bool reported = false;
-  for (const std::string &text : HistoryTexts()) reported |= text.find("Failed to initialize extension 'Steam'") != std::string::npos;
+  for (const std::string &text : HistoryTexts())
+    reported |= text.find("Failed to initialize extension 'Steam'") != std::string::npos;
   EXPECT_TRUE(reported);
 }
 

@@ -55,7 +55,8 @@ TEST_F(SimulatedServicesTest, FakeCategoriesAreOrderedWithDistinctLocalPlayers) 
 }
 
 TEST_F(SimulatedServicesTest, AnswersArePostedByTheFrameUpdateNotInsideTheCall) {
-  WriteDisk("res/leaderboards/leaderboards.xml", "<?xml version=\"1.0\"?><root><array id=\"CATEGORIES\"><node id=\"high\"/></array></root>");
+  WriteDisk("res/leaderboards/leaderboards.xml",
+            "<?xml version=\"1.0\"?><root><array id=\"CATEGORIES\"><node id=\"high\"/></array></root>");
   SetFeatures("LEADERBOARDS,SIMULATED_LEADERBOARDS");
   StartServices();
   ASSERT_NE(Leaderboards(), nullptr);
@@ -100,7 +101,11 @@ TEST_F(SimulatedServicesTest, CloudEntriesAreSavedAndReadBack) {
   EXPECT_EQ(zt->cloud->Store("a", "xyz", 3), 1);
   EXPECT_EQ(zt->cloud->Store("b", "", 0), 1);
   EXPECT_EQ(zt->cloud->Store("a", "12", 2), 1);  // replaces
-  const std::string expected("SIMULATED_CLOUD\0\2\0\0\0a\0\2\0\0\0" "12" "b\0\0\0\0\0", 16 + 4 + 8 + 6);
+  const std::string expected(
+      "SIMULATED_CLOUD\0\2\0\0\0a\0\2\0\0\0"
+      "12"
+      "b\0\0\0\0\0",
+      16 + 4 + 8 + 6);
   EXPECT_EQ(ReadDisk(kCloudFile), expected);
   StopServices();
 
