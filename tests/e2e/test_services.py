@@ -56,6 +56,13 @@ class Services(unittest.TestCase):
         for folder in self.user_files(s):
             shutil.rmtree(folder, ignore_errors=True)
 
+    @staticmethod
+    def count_lines(path):
+        if not os.path.exists(path):
+            return 0
+        with open(path) as f:
+            return len(f.read().split())
+
     def run_app(self, s, zenta, features, env=None, timeout=90):
         return s.run(zenta, "--features", "NO_POPUPS,DISABLE_VSYNC," + features, env=env, timeout=timeout)
 
@@ -169,25 +176,33 @@ class Services(unittest.TestCase):
             self.clear_user_files(s)
             zenta = self.app(s)  # developer mode: a damaged file would be reported
             submitted_file = os.path.join(s.work, "submitted.txt")
+            saved_unlogged = set()
             for attempt in range(10):
+                before = self.count_lines(submitted_file)
                 proc = s.start(zenta, "--features", "NO_POPUPS,DISABLE_VSYNC,LEADERBOARDS,LOCAL_LEADERBOARDS",
                                env={"SERVICES_SUBMIT": str(1000 * (attempt + 1)), "SERVICES_FRAMES": "0"})
-                time.sleep(rng.uniform(0.8, 3.0))
+                # Killed at a random moment once it submits.
+                deadline = time.time() + 60
+                while time.time() < deadline and proc.poll() is None and self.count_lines(submitted_file) <= before:
+                    time.sleep(0.05)
+                time.sleep(rng.uniform(0.0, 1.5))
                 proc.kill()
                 proc.communicate()
                 check = self.run_app(s, zenta, "LEADERBOARDS,LOCAL_LEADERBOARDS", env={"SERVICES_REQUEST": "100"})
                 self.assertEqual(check.code, 0, check)
                 self.assertNotIn("could not be read", check.out, check)
-                returned = [int(line.split()[3]) for line in check.out.splitlines() if "services: score " in line]
+                returned = [int(line.split("services: score ")[1].split()[1]) for line in check.out.splitlines()
+                            if "services: score " in line]
                 logged = set()
                 if os.path.exists(submitted_file):
                     with open(submitted_file) as f:
                         logged = {int(v) for v in f.read().split()}
-                if not logged:
-                    continue
-                # Every logged score good enough for the list is in it; at most
-                # one score saved but killed before it was logged joins them.
-                self.assertLessEqual(len(set(returned) - logged), 1, (attempt, returned))
+                self.assertGreater(len(logged), before, attempt)
+                # Every logged score good enough for the list is in it; each kill
+                # may add one score saved but not yet logged.
+                extra = set(returned) - logged - saved_unlogged
+                self.assertLessEqual(len(extra), 1, (attempt, returned))
+                saved_unlogged |= extra
                 floor = min(returned) if len(returned) == 100 else -1
                 missing = [v for v in logged if v >= floor and v not in returned]
                 self.assertEqual(missing, [], (attempt, sorted(logged)[-5:], returned[:5]))
