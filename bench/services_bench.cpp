@@ -69,5 +69,5 @@ void SortedFullRecords(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(SimulatedSubmitsAndRequests)->Name("simulated_leaderboards")->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(SortedFullRecords)->Name("simulated_leaderboards/baseline")->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(SimulatedSubmitsAndRequests)->Name("simulated_leaderboards")->Unit(benchmark::kMillisecond);
+BENCHMARK(SortedFullRecords)->Name("simulated_leaderboards/baseline")->Unit(benchmark::kMillisecond);
