@@ -68,6 +68,7 @@ enum {
   ZT_EVENT_DISPLAY_REINITIALISED = 11,
   ZT_EVENT_CLOSE_REQUESTED = 13,
   ZT_EVENT_CHECK_DISPLAY_PARAMETERS = 16,
+  ZT_EVENT_LEADERBOARD = 19,     /* zt_leaderboard_event_t: category, scores and reason owned by the event */
   ZT_EVENT_FILE_DROPPED = 21,    /* char* path at offset 16, owned by the event */
   ZT_EVENT_PLATFORM_MESSAGE = 63 /* char* key at 8, char* value at 16, owned by the event */
 };
@@ -126,6 +127,128 @@ typedef struct zt_platform_message_event_t { /* 63 */
   char *key;   /* e.g. "launch-uri"; owned by the event */
   char *value; /* owned by the event */
 } zt_platform_message_event_t;
+
+/* Online services. Kinds of service, as extension modules number them. */
+enum {
+  ZT_SERVICE_NULL = 0,
+  ZT_SERVICE_CLOUD = 1,
+  ZT_SERVICE_LEADERBOARDS = 2,
+  ZT_SERVICE_ACHIEVEMENT = 3,
+  ZT_SERVICE_SOCIAL = 5,
+  ZT_SERVICE_UGC = 6,
+  ZT_SERVICE_NOTIFICATION = 7,
+  ZT_SERVICE_STATISTIC = 8
+};
+
+/* Leaderboard filters and event results. */
+enum { ZT_LEADERBOARD_GLOBAL = 0, ZT_LEADERBOARD_FRIENDS = 1 };
+enum { ZT_LEADERBOARD_ERROR = 0, ZT_LEADERBOARD_SCORES = 1 };
+
+#define ZT_SCORE_ID_SIZE 64
+#define ZT_SCORE_PLAYER_SIZE 64
+#define ZT_SCORE_DATA_SIZE 188
+
+/* One score: 332 bytes. Texts are NUL-terminated and cut to their field. */
+typedef struct zt_score_t {
+  char id[ZT_SCORE_ID_SIZE];
+  char player[ZT_SCORE_PLAYER_SIZE];
+  int32_t points;
+  int32_t rank; /* 1-based, filled in answers */
+  uint8_t data[ZT_SCORE_DATA_SIZE];
+  int32_t data_length; /* 0..188 */
+  int32_t reserved;
+} zt_score_t;
+
+/* Answer to a score request (type 19). The engine frees `category`,
+ * `scores` and `reason` after delivery; a module that posts one allocates
+ * them with zt->Allocate. */
+typedef struct zt_leaderboard_event_t {
+  uint32_t type;
+  int32_t result; /* ZT_LEADERBOARD_SCORES or ZT_LEADERBOARD_ERROR */
+  char *category;
+  int32_t filter;
+  int32_t first_rank;
+  int32_t count; /* records in `scores` */
+  int32_t total; /* scores in the category */
+  zt_score_t *scores;
+  char *reason; /* errors only */
+} zt_leaderboard_event_t;
+
+/* zt->leaderboards. Slots 10..13 and 15 read "leaderboards/leaderboards.xml"
+ * and work without a leaderboards service; the others do nothing and answer
+ * 0 without one (GetRequestTimeoutSeconds: 30). Threads: main only. */
+typedef struct zt_leaderboards_api_t {
+  int (*SubmitScore)(int filter, zt_score_t *score, const char *category);           /* 0 */
+  int (*RequestScores)(int first_rank, int count, int filter, const char *category); /* 1 */
+  int (*RequestScoresAroundUserRank)(int player, int count, const char *category);   /* 2 */
+  int (*IsShowingLeaderboards)(void);                                                /* 3 */
+  int (*ShowLeaderboards)(int player, const char *category);                         /* 4 */
+  const char *(*GetLastScoreId)(int player);                                         /* 5: players 0..3 */
+  int (*GetLoginState)(int player);                                                  /* 6 */
+  int (*Login)(int player);                                                          /* 7 */
+  int (*GetPendingRequestCount)(void);                                               /* 8 */
+  int (*SetPlayerAlias)(const char *alias);                                          /* 9 */
+  int (*GetCategoryCount)(void);                                                     /* 10 */
+  const char *(*GetCategoryId)(int index);                                           /* 11 */
+  int (*GetCategoryIndex)(const char *id);                                           /* 12: -1 when absent */
+  int (*IsLowestScoreFirst)(const char *id);                                         /* 13 */
+  int (*GetRequestTimeoutSeconds)(void);                                             /* 14 */
+  const char *(*GetCategoryParameter)(const char *id, const char *name);             /* 15 */
+} zt_leaderboards_api_t;
+
+/* zt->achievements */
+typedef struct zt_achievements_api_t {
+  void (*Unlock)(int player, const char *id);                   /* 0 */
+  void (*SetProgress)(int player, const char *id, int percent); /* 1 */
+  int (*CanShowList)(void);                                     /* 2 */
+  void (*ShowList)(int player);                                 /* 3 */
+  void (*ResetAll)(int player);                                 /* 4 */
+  int (*GetProgress)(int player, const char *id);               /* 5 */
+} zt_achievements_api_t;
+
+/* zt->cloud. Entries are named byte blocks. */
+typedef struct zt_cloud_api_t {
+  int (*IsAvailable)(void);                                           /* 0 */
+  int (*Store)(const char *name, const void *data, uint32_t length);  /* 1: 0 when not stored */
+  int32_t (*Load)(const char *name, void *buffer, uint32_t capacity); /* 2: full length, -1 when absent */
+  void (*Remove)(const char *name);                                   /* 3 */
+} zt_cloud_api_t;
+
+/* zt->notifications */
+typedef struct zt_notifications_api_t {
+  int (*IsAvailable)(void);                                                                           /* 0 */
+  void (*RegisterForLocalNotifications)(void);                                                        /* 1 */
+  void (*RemoveAllLocalNotifications)(void);                                                          /* 2 */
+  void (*SetLocalNotification)(const char *title, const char *text, const char *action, int seconds); /* 3 */
+} zt_notifications_api_t;
+
+/* zt->social */
+typedef struct zt_social_api_t {
+  int (*IsAvailable)(void);           /* 0 */
+  int (*Login)(void);                 /* 1 */
+  int (*IsLoggedIn)(void);            /* 2 */
+  const char *(*GetPictureUrl)(void); /* 3 */
+  int (*GetFriendCount)(void);        /* 4 */
+  int (*Post)(const char *text);      /* 5: texts of 4 characters or more */
+} zt_social_api_t;
+
+/* zt->statistics */
+typedef struct zt_statistics_api_t {
+  int (*SetStatistic)(const char *name, int32_t value); /* 0 */
+} zt_statistics_api_t;
+
+/* zt->ugc (user-generated content) */
+typedef struct zt_ugc_api_t {
+  int (*IsAvailable)(void);                               /* 0 */
+  void (*QueryItems)(int page);                           /* 1 */
+  int (*IsQueryDone)(void);                               /* 2: true without a service */
+  int (*GetItemCount)(void);                              /* 3 */
+  const char *(*GetItemId)(int index);                    /* 4 */
+  void (*Subscribe)(const char *id);                      /* 5 */
+  void (*Unsubscribe)(const char *id);                    /* 6 */
+  const char *(*GetItemPath)(const char *id);             /* 7 */
+  void (*Publish)(const char *folder, const char *title); /* 8 */
+} zt_ugc_api_t;
 
 typedef struct zt_mutex_t zt_mutex_t; /* opaque, owned by the engine */
 typedef void (*zt_thread_function_t)(void *argument);
@@ -354,18 +477,18 @@ struct zt_api_t {
   zt_buffer_t *(*DecompressBuffer)(const void *data, uint32_t length); /* 38 */
   void (*Vibrate)(int a, int b);                                       /* 39 */
 
-  const void *achievements;                /* 40 */
-  const void *audio;                       /* 41 */
-  const void *cloud;                       /* 42 */
-  const zt_file_system_api_t *file_system; /* 43 */
-  const void *graphics;                    /* 44 */
-  const void *reserved_45;                 /* 45 */
-  const void *leaderboards;                /* 46 */
-  const void *notifications;               /* 47 */
-  const void *social;                      /* 48 */
-  const void *statistics;                  /* 49 */
-  const zt_threading_api_t *threading;     /* 50 */
-  const void *ugc;                         /* 51 */
+  const zt_achievements_api_t *achievements;   /* 40 */
+  const void *audio;                           /* 41 */
+  const zt_cloud_api_t *cloud;                 /* 42 */
+  const zt_file_system_api_t *file_system;     /* 43 */
+  const void *graphics;                        /* 44 */
+  const void *reserved_45;                     /* 45 */
+  const zt_leaderboards_api_t *leaderboards;   /* 46 */
+  const zt_notifications_api_t *notifications; /* 47 */
+  const zt_social_api_t *social;               /* 48 */
+  const zt_statistics_api_t *statistics;       /* 49 */
+  const zt_threading_api_t *threading;         /* 50 */
+  const zt_ugc_api_t *ugc;                     /* 51 */
 };
 
 /* What a program library exports (either one). */
@@ -445,6 +568,29 @@ ZT_STATIC_ASSERT(offsetof(zt_api_t, Print) == 26 * 8, "Print slot");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, SignalShutdown) == 37 * 8, "SignalShutdown slot");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, achievements) == 40 * 8, "first sub-table");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, threading) == 50 * 8, "threading sub-table");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, leaderboards) == 46 * 8 && offsetof(zt_api_t, ugc) == 51 * 8, "service tables");
+ZT_STATIC_ASSERT(sizeof(zt_score_t) == 332, "score record");
+ZT_STATIC_ASSERT(offsetof(zt_score_t, player) == 64 && offsetof(zt_score_t, points) == 128, "score names");
+ZT_STATIC_ASSERT(offsetof(zt_score_t, rank) == 132 && offsetof(zt_score_t, data) == 136, "score rank and data");
+ZT_STATIC_ASSERT(offsetof(zt_score_t, data_length) == 324 && offsetof(zt_score_t, reserved) == 328, "score length");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboard_event_t, result) == 4 && offsetof(zt_leaderboard_event_t, category) == 8,
+                 "leaderboard event category");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboard_event_t, filter) == 16 && offsetof(zt_leaderboard_event_t, first_rank) == 20,
+                 "leaderboard event filter");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboard_event_t, count) == 24 && offsetof(zt_leaderboard_event_t, total) == 28,
+                 "leaderboard event counts");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboard_event_t, scores) == 32 && offsetof(zt_leaderboard_event_t, reason) == 40 &&
+                     sizeof(zt_leaderboard_event_t) <= 72,
+                 "leaderboard event records");
+ZT_STATIC_ASSERT(sizeof(zt_leaderboards_api_t) == 16 * 8, "leaderboards table");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboards_api_t, Login) == 7 * 8, "Login slot");
+ZT_STATIC_ASSERT(offsetof(zt_leaderboards_api_t, GetCategoryParameter) == 15 * 8, "GetCategoryParameter slot");
+ZT_STATIC_ASSERT(sizeof(zt_achievements_api_t) == 6 * 8, "achievements table");
+ZT_STATIC_ASSERT(sizeof(zt_cloud_api_t) == 4 * 8, "cloud table");
+ZT_STATIC_ASSERT(sizeof(zt_notifications_api_t) == 4 * 8, "notifications table");
+ZT_STATIC_ASSERT(sizeof(zt_social_api_t) == 6 * 8, "social table");
+ZT_STATIC_ASSERT(sizeof(zt_statistics_api_t) == 1 * 8, "statistics table");
+ZT_STATIC_ASSERT(sizeof(zt_ugc_api_t) == 9 * 8, "user-generated content table");
 #endif
 
 #ifdef __cplusplus

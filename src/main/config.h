@@ -24,7 +24,8 @@ struct EngineConfig {
   std::string force_variant;
   bool force_resolution = false;
   int forced_width = 0, forced_height = 0;
-  int fps_limit = 0;  // 0: no limit configured
+  int fps_limit = 0;             // 0: no limit configured
+  int simulated_latency_ms = 0;  // simulated online answers wait this long (0: the next frame)
   std::string locale;
   std::string control_interfaces;
   std::string resolutions;

@@ -323,7 +323,7 @@ void RunFrame() {
 
   ZTThreading::LockMutex(frame_mutex);
   if (ZTServices::RendererUsable()) {
-    ZTServices::FrameBeginServices(delta);
+    const float program_delta = ZTServices::FrameBeginServices(delta);
     if (!state.program_initialised) {
       ZTLog::Log(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
       state.program_initialised = true;
@@ -334,7 +334,7 @@ void RunFrame() {
         ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, "Program initialization failed.", false);
     }
     DeliverEvents(DeliverToProgram);
-    if (delta > 0.0f && program->Update) program->Update(delta);
+    if (program_delta > 0.0f && program->Update) program->Update(program_delta);
     int depths[4];
     ZTServices::StackDepths(depths);
     if (program->Draw) program->Draw(delta);

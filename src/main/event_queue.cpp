@@ -37,6 +37,14 @@ void FreeEventTexts(zt_event_t &event) {
       free(event.data.pointers[0]);
       free(event.data.pointers[1]);
       break;
+    case ZT_EVENT_LEADERBOARD: {
+      zt_leaderboard_event_t answer;
+      memcpy(&answer, &event, sizeof answer);
+      free(answer.category);
+      free(answer.scores);
+      free(answer.reason);
+      break;
+    }
     default: return;
   }
   memset(&event.data, 0, sizeof event.data);

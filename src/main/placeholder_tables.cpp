@@ -20,16 +20,12 @@ struct Table {
 };
 
 constexpr Table kTables[] = {
-    // unlock, set progress, can show list, show list, forward, result
-    {"Achievements service", "iiivii"},
     {"Audio",
      "pppp"       // 0-3 GetPlayingSound, GetMusic, GetSound, GetSoundWithCacheMode
      "viip"       // 4-7 AddSoundReferences, IsSoundLoaded, IsPlaying, LoadSound
      "viiv"       // 8-11 PlayMusic, PlaySound, PlaySoundDelayed, ReleaseSound
      "vvvvvvvvv"  // 12-20 SetPitch .. SlideMusicVolume
      "ivvv"},     // 21-24 SoundExists, StopSound, StopSoundWithFade, StopMusic
-    // availability and three forwards
-    {"Cloud storage service", "iiii"},
     {"Graphics",
      "iiiii"      // 0-4 reserved renderer slots
      "vvvv"       // 5-8 Clear, ClearDepth, ClearColor, ClearColorAlpha
@@ -89,32 +85,18 @@ constexpr Table kTables[] = {
      "i"          // 138 reserved
      "vv"},       // 139-140 UnlockIndexBuffer, UnlockVertexBuffer
     {"Reserved table", ""},
-    // SubmitScore .. GetCategoryParameter
-    {"Leaderboards", "iiiiiiiiiiipiiip"},
-    // availability, register, remove all, set
-    {"Notifications service", "iiii"},
-    {"Social service", "iiiiii"},
-    {"Statistics service", "i"},
-    {"User-generated content service", "iiiiiiiii"},
 };
 
 constexpr int kGraphics = int(PlaceholderService::Graphics);
-constexpr int kLeaderboards = int(PlaceholderService::Leaderboards);
-constexpr int kUserContent = int(PlaceholderService::UserContent);
 
-static_assert(std::size(kTables) == size_t(PlaceholderService::UserContent) + 1, "one entry per service");
+static_assert(std::size(kTables) == size_t(PlaceholderService::Reserved) + 1, "one entry per service");
 static_assert(kTables[int(PlaceholderService::Audio)].slots.size() == 25, "audio table");
 static_assert(kTables[kGraphics].slots.size() == 141, "graphics table");
-static_assert(kTables[kLeaderboards].slots.size() == 16, "leaderboards table");
-static_assert(kTables[kUserContent].slots.size() == 9, "user-generated content table");
 
 // Integer answers of an absent service that are not 0.
 constexpr int NoServiceAnswer(int table, int slot) {
   if (table == kGraphics && slot == 44) return 2048;  // GetMaxTextureSize without a renderer
   if (table == kGraphics && (slot == 52 || slot == 54 || slot == 58 || slot == 63)) return -1;  // Find*: not found
-  if (table == kLeaderboards && slot == 12) return -1;  // GetCategoryIndex: absent
-  if (table == kLeaderboards && slot == 14) return 30;
-  if (table == kUserContent && slot == 2) return 1;  // true when no implementation
   return 0;
 }
 

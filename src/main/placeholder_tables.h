@@ -9,16 +9,9 @@
 namespace ZTCore {
 
 enum class PlaceholderService {
-  Achievements,
   Audio,
-  Cloud,
   Graphics,
   Reserved,  // root slot 45: a pointer the program expects, without operations
-  Leaderboards,
-  Notifications,
-  Social,
-  Statistics,
-  UserContent,
 };
 
 const void *PlaceholderTable(PlaceholderService service);

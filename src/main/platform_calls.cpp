@@ -14,6 +14,7 @@
 #include "main/services.h"
 #include "platform/cursors.h"
 #include "platform/system_info.h"
+#include "services/extension_calls.h"
 #include "threading/clock.h"
 
 namespace ZTCore {
@@ -98,15 +99,20 @@ const char *LanguageFromCommandLine(const char *command_line) {
   return "en";
 }
 
-const char *CallPlatform(const char *name, const char *argument, ...) {
-  if (!name) return nullptr;
-  // The Windows platform calls.
+namespace {
+
+// The Windows platform calls.
+const char *WindowsCalls(const char *name, const char *argument) {
   if (Is(name, "GetLanguage")) return LanguageFromCommandLine(State().command_line.c_str());
   if (Is(name, "GetEnterButton")) return "GAMEPAD_0_BUTTON_A";
   if (Is(name, "Clipboard_SetText")) return ZTClipboard::SetClipboardText(argument) ? "YES" : nullptr;
   if (Is(name, "Clipboard_GetText")) return Answer(name, ZTClipboard::GetClipboardText());
   if (Is(name, "SystemInfo")) return Answer(name, ZTSystemInfo::SystemInfoText());
-  // The engine calls.
+  return nullptr;
+}
+
+// The engine's own calls.
+const char *EngineCalls(const char *name, const char *argument) {
   if (Is(name, "Console_AddCommand")) {
     ZTServices::NotYet("Console autocompletion");
     return nullptr;
@@ -124,6 +130,27 @@ const char *CallPlatform(const char *name, const char *argument, ...) {
     return Answer(name, text);
   }
   if (Is(name, "ShowPopup")) return ShowPopupCall(argument);
+  return nullptr;
+}
+
+// Every handler in the order it is asked; the first answer wins. A request
+// one handler takes without an answer (a void call) still goes on to the
+// later ones, which do not know its name.
+using Handler = const char *(*)(const char *name, const char *argument);
+constexpr Handler kHandlers[] = {
+    ZTOnline::GameCenterCalls,     // "GameCenter", "GameCustomDialogSend"
+    ZTOnline::ModuleCalls,         // notifications, then the extension modules
+    WindowsCalls,                  //
+    ZTOnline::TestExtensionCalls,  // TEST_EXTENSIONS
+    EngineCalls,                   //
+};
+
+}  // namespace
+
+const char *CallPlatform(const char *name, const char *argument, ...) {
+  if (!name) return nullptr;
+  for (Handler handler : kHandlers)
+    if (const char *answer = handler(name, argument)) return answer;
   return nullptr;
 }
 

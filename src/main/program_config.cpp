@@ -129,6 +129,7 @@ void ReadDeveloper(EngineConfig &c, const DMNode *developer) {
   if (const char *v = Get(developer, "logging")) settings.file_logging = IsOn(v);
   if (const char *v = Get(developer, "logging_verbose_level")) settings.verbose_level = VerboseLevelFromText(v);
   if (const char *v = Get(developer, "console")) settings.console = IsOn(v);
+  if (const char *v = Get(developer, "simulated_latency_ms")) c.simulated_latency_ms = atoi(v) < 0 ? 0 : atoi(v);
   if (const char *v = Get(developer, "console_toggle_key")) settings.console_toggle_key = v;
   if (const char *v = Get(developer, "force_variant")) {
     c.force_variant = v;

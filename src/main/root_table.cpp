@@ -22,6 +22,7 @@
 #include "platform/input_state.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
+#include "services/service_tables.h"
 #include "threading/clock.h"
 #include "threading/threading_api.h"
 
@@ -169,18 +170,18 @@ const zt_api_t *RootTable() {
       .DecompressBuffer = DecompressBuffer,
       .Vibrate = Vibrate,
 
-      .achievements = PlaceholderTable(Service::Achievements),
+      .achievements = ZTOnline::AchievementsApi(),
       .audio = PlaceholderTable(Service::Audio),
-      .cloud = PlaceholderTable(Service::Cloud),
+      .cloud = ZTOnline::CloudApi(),
       .file_system = ZTFileSystem::FileSystemApi(),
       .graphics = PlaceholderTable(Service::Graphics),
       .reserved_45 = PlaceholderTable(Service::Reserved),
-      .leaderboards = PlaceholderTable(Service::Leaderboards),
-      .notifications = PlaceholderTable(Service::Notifications),
-      .social = PlaceholderTable(Service::Social),
-      .statistics = PlaceholderTable(Service::Statistics),
+      .leaderboards = ZTOnline::LeaderboardsApi(),
+      .notifications = ZTOnline::NotificationsApi(),
+      .social = ZTOnline::SocialApi(),
+      .statistics = ZTOnline::StatisticsApi(),
       .threading = ZTThreading::ThreadingApi(),
-      .ugc = PlaceholderTable(Service::UserContent),
+      .ugc = ZTOnline::UgcApi(),
   };
   return &table;
 }

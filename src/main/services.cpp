@@ -15,10 +15,13 @@
 #include "main/engine.h"
 #include "main/program_config.h"
 #include "platform/cursors.h"
+#include "main/root_table.h"
 #include "platform/input_backends.h"
 #include "platform/input_xinput.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
+#include "services/module_host.h"
+#include "services/simulated_services.h"
 
 namespace ZTServices {
 namespace {
@@ -90,7 +93,8 @@ Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? 
 void CreateRendererObject() { NotYet("Renderer implementation"); }
 void AddPackages() {
   ZTCore::AddConfiguredPackages();
-  NotYet("Extension modules");
+  ZTOnline::SetSimulatedLatency(ZTCore::Config().simulated_latency_ms);
+  ZTOnline::StartModules(ZTCore::RootTable());
 }
 void PrepareDisplayMode() { NotYet("Display modes"); }
 void SetWindowAndInputEnabled(bool enabled) { g_window_and_input = enabled; }
@@ -140,7 +144,10 @@ void InitializeSound() { NotYet("Sound"); }
 
 bool PresentWaitsForVsync() { return false; }
 bool RendererUsable() { return true; }
-void FrameBeginServices(float) { ZTInput::PollInputBackends(); }
+float FrameBeginServices(float delta) {
+  ZTInput::PollInputBackends();
+  return ZTOnline::UpdateModules(delta);
+}
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
@@ -153,6 +160,7 @@ void ShutdownServices() {
   if (g_input_started) ZTInput::ShutdownInputBackends();
   g_input_started = false;
   ZTWindow::DestroyEngineWindow();
+  ZTOnline::ShutdownModules();
 }
 
 std::string SystemLine(const char *what) { return ZTSystemInfo::Line(what); }

@@ -30,11 +30,13 @@ void InitializeInput();
 void InitializeSound();
 
 // The frame.
-bool PresentWaitsForVsync();           // false until a renderer presents frames
-bool RendererUsable();                 // no renderer built yet counts as usable so the program still runs
-void FrameBeginServices(float delta);  // input, sound, modules, orientation, renderer frame
-void StackDepths(int depths[4]);       // world, view, projection, render target
-void FrameEndServices();               // console, letterbox, batch flush, uploads, present
+bool PresentWaitsForVsync();  // false until a renderer presents frames
+bool RendererUsable();        // no renderer built yet counts as usable so the program still runs
+// Input, sound, modules, orientation, renderer frame; answers the program's
+// delta for this frame (0 while an extension module pauses the program).
+float FrameBeginServices(float delta);
+void StackDepths(int depths[4]);  // world, view, projection, render target
+void FrameEndServices();          // console, letterbox, batch flush, uploads, present
 void ApplyPendingDisplayChanges();
 
 // Seam: in-process tests run the spine without a display, so without the

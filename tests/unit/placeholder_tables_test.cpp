@@ -25,11 +25,8 @@ TEST_F(PlaceholderTablesTest, RealSlotCounts) {
     PlaceholderService service;
     int slots;
   } cases[] = {
-      {PlaceholderService::Graphics, 141},    {PlaceholderService::Audio, 25},
-      {PlaceholderService::Leaderboards, 16}, {PlaceholderService::Achievements, 6},
-      {PlaceholderService::Cloud, 4},         {PlaceholderService::Notifications, 4},
-      {PlaceholderService::Social, 6},        {PlaceholderService::Statistics, 1},
-      {PlaceholderService::UserContent, 9},
+      {PlaceholderService::Graphics, 141},
+      {PlaceholderService::Audio, 25},
   };
   for (const Case &c : cases) EXPECT_EQ(ZTCore::PlaceholderSlotCount(c.service), c.slots) << int(c.service);
 }
@@ -45,11 +42,7 @@ TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
   EXPECT_EQ(Call<int>(zt->graphics, 63), -1);          // FindShaderTexture: not found
   EXPECT_EQ(Call<void *>(zt->audio, 7), nullptr);      // LoadSound
   EXPECT_EQ(Call<int>(zt->audio, 9), 0);               // PlaySound: nothing played
-  EXPECT_EQ(Call<int>(zt->leaderboards, 12), -1);      // GetCategoryIndex
-  EXPECT_EQ(Call<int>(zt->leaderboards, 14), 30);
-  EXPECT_EQ(Call<void *>(zt->leaderboards, 15), nullptr);
-  EXPECT_EQ(Call<int>(zt->ugc, 2), 1);
-  Call<void>(zt->graphics, 140);  // the last graphics slot exists
+  Call<void>(zt->graphics, 140);                       // the last graphics slot exists
   const auto texts = HistoryTexts();
   int graphics_notices = 0;
   for (const std::string &text : texts) graphics_notices += text == "[SYSTEM] Graphics: not available yet.";

@@ -1,0 +1,33 @@
+// The argument texts of the services' named calls: "GameCenter" commands,
+// notifications and the custom dialog, with services resolved from the
+// built-in modules. The first input byte picks the call.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fuzz_engine.h"
+#include "main/config.h"
+#include "main/root_table.h"
+#include "services/extension_calls.h"
+#include "services/module_host.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  StartFuzzEngine();
+  static bool started = [] {
+    ZTCore::Config().command_features = "LEADERBOARDS,SIMULATED_LEADERBOARDS,GAME_CENTER,TEST_EXTENSIONS,NO_POPUPS";
+    ZTOnline::StartModules(ZTCore::RootTable());
+    return true;
+  }();
+  (void)started;
+  if (size == 0) return 0;
+  static const char *const kCalls[] = {"GameCenter", "SetLocalNotification", "GameCustomDialogSend",
+                                       "RemoveAllLocalNotifications", "GetPlayerOnlineID"};
+  const char *name = kCalls[data[0] % (sizeof kCalls / sizeof kCalls[0])];
+  const std::string argument(reinterpret_cast<const char *>(data + 1), size - 1);
+  ZTCore::RootTable()->CallPlatform(name, argument.c_str());
+  int value;
+  ZTOnline::ParseInteger(argument, value);
+  for (const std::string &field : ZTOnline::SplitFields(argument.c_str(), ',', 2047))
+    if (field.size() > 2047) __builtin_trap();
+  return 0;
+}
