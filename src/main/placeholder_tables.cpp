@@ -22,12 +22,6 @@ struct Table {
 constexpr Table kTables[] = {
     // unlock, set progress, can show list, show list, forward, result
     {"Achievements service", "iiivii"},
-    {"Audio",
-     "pppp"       // 0-3 GetPlayingSound, GetMusic, GetSound, GetSoundWithCacheMode
-     "viip"       // 4-7 AddSoundReferences, IsSoundLoaded, IsPlaying, LoadSound
-     "viiv"       // 8-11 PlayMusic, PlaySound, PlaySoundDelayed, ReleaseSound
-     "vvvvvvvvv"  // 12-20 SetPitch .. SlideMusicVolume
-     "ivvv"},     // 21-24 SoundExists, StopSound, StopSoundWithFade, StopMusic
     // availability and three forwards
     {"Cloud storage service", "iiii"},
     {"Graphics",
@@ -103,7 +97,6 @@ constexpr int kLeaderboards = int(PlaceholderService::Leaderboards);
 constexpr int kUserContent = int(PlaceholderService::UserContent);
 
 static_assert(std::size(kTables) == size_t(PlaceholderService::UserContent) + 1, "one entry per service");
-static_assert(kTables[int(PlaceholderService::Audio)].slots.size() == 25, "audio table");
 static_assert(kTables[kGraphics].slots.size() == 141, "graphics table");
 static_assert(kTables[kLeaderboards].slots.size() == 16, "leaderboards table");
 static_assert(kTables[kUserContent].slots.size() == 9, "user-generated content table");

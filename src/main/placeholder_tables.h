@@ -10,7 +10,6 @@ namespace ZTCore {
 
 enum class PlaceholderService {
   Achievements,
-  Audio,
   Cloud,
   Graphics,
   Reserved,  // root slot 45: a pointer the program expects, without operations

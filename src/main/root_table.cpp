@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "audio/audio_api.h"
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
@@ -168,7 +169,7 @@ const zt_api_t *RootTable() {
       .Vibrate = Vibrate,
 
       .achievements = PlaceholderTable(Service::Achievements),
-      .audio = PlaceholderTable(Service::Audio),
+      .audio = ZTAudio::AudioApi(),
       .cloud = PlaceholderTable(Service::Cloud),
       .file_system = ZTFileSystem::FileSystemApi(),
       .graphics = PlaceholderTable(Service::Graphics),

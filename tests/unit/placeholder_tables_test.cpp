@@ -25,11 +25,10 @@ TEST_F(PlaceholderTablesTest, RealSlotCounts) {
     PlaceholderService service;
     int slots;
   } cases[] = {
-      {PlaceholderService::Graphics, 141},    {PlaceholderService::Audio, 25},
-      {PlaceholderService::Leaderboards, 16}, {PlaceholderService::Achievements, 6},
-      {PlaceholderService::Cloud, 4},         {PlaceholderService::Notifications, 4},
-      {PlaceholderService::Social, 6},        {PlaceholderService::Statistics, 1},
-      {PlaceholderService::UserContent, 9},
+      {PlaceholderService::Graphics, 141},    {PlaceholderService::Leaderboards, 16},
+      {PlaceholderService::Achievements, 6},  {PlaceholderService::Cloud, 4},
+      {PlaceholderService::Notifications, 4}, {PlaceholderService::Social, 6},
+      {PlaceholderService::Statistics, 1},    {PlaceholderService::UserContent, 9},
   };
   for (const Case &c : cases) EXPECT_EQ(ZTCore::PlaceholderSlotCount(c.service), c.slots) << int(c.service);
 }
@@ -43,8 +42,6 @@ TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
   EXPECT_EQ(Call<void *>(zt->graphics, 35), nullptr);  // GetBitmap
   EXPECT_EQ(Call<int>(zt->graphics, 44), 2048);        // GetMaxTextureSize without a renderer
   EXPECT_EQ(Call<int>(zt->graphics, 63), -1);          // FindShaderTexture: not found
-  EXPECT_EQ(Call<void *>(zt->audio, 7), nullptr);      // LoadSound
-  EXPECT_EQ(Call<int>(zt->audio, 9), 0);               // PlaySound: nothing played
   EXPECT_EQ(Call<int>(zt->leaderboards, 12), -1);      // GetCategoryIndex
   EXPECT_EQ(Call<int>(zt->leaderboards, 14), 30);
   EXPECT_EQ(Call<void *>(zt->leaderboards, 15), nullptr);
