@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#define OV_EXCLUDE_STATIC_CALLBACKS  // unused static tables
 #include <vorbis/vorbisfile.h>
 
 #include <cstring>

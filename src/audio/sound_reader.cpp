@@ -1,5 +1,6 @@
 #include "audio/sound_reader.h"
 
+#define OV_EXCLUDE_STATIC_CALLBACKS  // unused static tables
 #include <vorbis/vorbisfile.h>
 
 #include <cstdio>

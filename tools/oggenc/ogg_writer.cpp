@@ -76,7 +76,7 @@ std::vector<int16_t> ToneSteps(const std::vector<ToneStep> &steps, int channels,
     const int64_t frames = std::llround(step.seconds * rate);
     for (int64_t i = 0; i < frames; ++i) {
       const int16_t v = int16_t(std::lround(std::sin(phase) * amplitude * 32767.0));
-      phase += 2 * M_PI * step.frequency / rate;
+      phase += 2 * 3.14159265358979323846 * step.frequency / rate;
       for (int c = 0; c < channels; ++c) pcm.push_back(step.frequency > 0 ? v : 0);
     }
   }
