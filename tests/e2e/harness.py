@@ -175,9 +175,9 @@ class PacedCapture:
         while not self._stop.is_set():
             if started is not None and len(data) > 44:
                 # Ahead of real time: wait before taking more.
-                due = started + (len(data) - 44) / byte_rate
-                if due > time.monotonic():
-                    time.sleep(min(0.005, due - time.monotonic()))
+                ahead = started + (len(data) - 44) / byte_rate - time.monotonic()
+                if ahead > 0:
+                    time.sleep(min(0.005, ahead))
                     continue
             ready, _, _ = select.select([fd], [], [], 0.05)
             if not ready:
