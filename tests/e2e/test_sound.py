@@ -153,7 +153,7 @@ class SoundTest(unittest.TestCase):
 
     def test_without_device_and_without_sound(self):
         with Session("sound_none") as s:
-            app = self.app(s)
+            app = self.app(s, developer={"logging_verbose_level": "WARNING"})
             self.wav(app, "a", 0.3, 440)
             s.no_sound_device()
             run = self.play(s, app, "0 get a snd/a; 0 play a 1 0 1; 0.3 quit")
