@@ -376,7 +376,8 @@ uint32_t PlaySoundDelayed(zt_sound_t *sound, float volume, float pan, float pitc
   if (g_disabled || !sound || !sound->has_name || IsPlaceholder(sound) || !sound->loaded) return 0;
   delay = Seconds(delay);
   if (delay > kMaxDelay) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Trying to play sound '%s' with too long delay %.1fs (warning triggers at %.0fs)",
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
+                            "Trying to play sound '%s' with too long delay %.1fs (warning triggers at %.0fs)",
                             sound->name.c_str(), double(delay), double(kMaxDelay));
     delay = kMaxDelay;
   }
@@ -543,7 +544,9 @@ zt_sound_t *GetMusic() {
   return g_music.fading_out_to_stop ? nullptr : g_music.current;
 }
 
-void StartMusicSlide(float target, float time) { g_music.slide = Slide{0, Seconds(time), g_music.volume, target, false, true}; }
+void StartMusicSlide(float target, float time) {
+  g_music.slide = Slide{0, Seconds(time), g_music.volume, target, false, true};
+}
 
 void SlideMusicTo(float target, float time) {
   target = SnapVolume(target);
@@ -559,9 +562,12 @@ void SlideMusicTo(float target, float time) {
 void SlideMusicVolume(float target, float time) {
   if (g_disabled) return;
   if (ZTLog::IsDeveloperMode()) {
-    if (time > 10) ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_SlideMusicVolume: slide_time is suspiciously high (%g)", double(time));
+    if (time > 10)
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_SlideMusicVolume: slide_time is suspiciously high (%g)",
+                              double(time));
     if (!(target >= 0 && target <= 1))
-      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_SlideMusicVolume: target_volume is out of range 0..1 (%g)", double(target));
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_SlideMusicVolume: target_volume is out of range 0..1 (%g)",
+                              double(target));
   }
   SlideMusicTo(target, time);
 }
@@ -570,7 +576,8 @@ void StopMusic(float time) {
   if (g_disabled || !g_music.playing) return;
   g_music.playing = false;
   if (ZTLog::IsDeveloperMode() && time > 7)
-    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_StopMusic: fade_out_time is suspiciously high (%g)", double(time));
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_StopMusic: fade_out_time is suspiciously high (%g)",
+                            double(time));
   g_music.next = nullptr;
   if (g_music.current && !g_music.fading_out_to_stop) {
     StartMusicSlide(-0.01f, time);
@@ -582,7 +589,8 @@ void PlayMusic(zt_sound_t *sound, float volume, float fade_in_time) {
   if (g_disabled || !sound || !sound->has_name) return;
   if (ZTLog::IsDeveloperMode()) {
     if (fade_in_time > 10)
-      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_PlayMusic: fade_in_time is suspiciously high (%g)", double(fade_in_time));
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_PlayMusic: fade_in_time is suspiciously high (%g)",
+                              double(fade_in_time));
     if (!(volume >= 0 && volume <= 1))
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Audio_PlayMusic: volume is out of range 0..1 (%g)", double(volume));
   }

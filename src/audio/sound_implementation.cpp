@@ -59,7 +59,8 @@ std::unique_ptr<SoundImplementation> ChooseSoundImplementation(bool force_altern
       if (initialised) *initialised = true;
       return chosen;
     }
-    ZTLog::Log(ZT_LOG_SYSTEM, "Failed to load XAudio2 sound implementation, falling back to alternative implementation...");
+    ZTLog::Log(ZT_LOG_SYSTEM,
+               "Failed to load XAudio2 sound implementation, falling back to alternative implementation...");
     chosen.reset();
   }
   chosen = alternative ? alternative() : nullptr;

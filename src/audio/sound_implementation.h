@@ -23,40 +23,40 @@ constexpr int kDeprecatedAnswer = 555;
 
 class SoundImplementation {
  public:
-  virtual ~SoundImplementation();                                          // 0
-  virtual const char *Name() { return ""; }                                // 1
-  virtual const char *PreferredExtension() { return nullptr; }            // 2
-  virtual bool Initialize() { return false; }                              // 3
-  virtual void WindowChanged(void * /*window*/) {}                         // 4
-  virtual void Shutdown() {}                                               // 5
-  virtual bool PrepareSound(SoundData & /*record*/) { return false; }      // 6: false refuses the sound
-  virtual void ReleaseSound(const SoundData & /*record*/) {}               // 7
-  virtual void SetMasterVolume(float /*volume*/) {}                        // 8
+  virtual ~SoundImplementation();                                      // 0
+  virtual const char *Name() { return ""; }                            // 1
+  virtual const char *PreferredExtension() { return nullptr; }         // 2
+  virtual bool Initialize() { return false; }                          // 3
+  virtual void WindowChanged(void * /*window*/) {}                     // 4
+  virtual void Shutdown() {}                                           // 5
+  virtual bool PrepareSound(SoundData & /*record*/) { return false; }  // 6: false refuses the sound
+  virtual void ReleaseSound(const SoundData & /*record*/) {}           // 7
+  virtual void SetMasterVolume(float /*volume*/) {}                    // 8
   virtual int Play(const SoundDataPtr & /*sound*/, float /*volume*/, float /*pan*/, float /*pitch*/) { return 0; }  // 9
   virtual int PlayLooping(const SoundDataPtr &sound, float volume, float pan, float pitch, bool looping);  // 10
-  virtual void Stop(int /*voice*/) {}                                      // 11
-  virtual void SetPan(int /*voice*/, float /*pan*/) {}                     // 12
-  virtual void SetVolume(int /*voice*/, float /*volume*/) {}               // 13
-  virtual void SetPaused(int /*voice*/, bool /*paused*/) {}                // 14
-  virtual void SetLooping(int /*voice*/, bool /*looping*/) {}              // 15
-  virtual void SetPitch(int /*voice*/, float /*ratio*/) {}                 // 16
-  virtual bool IsPlaying(int /*voice*/) { return false; }                  // 17
-  virtual int Deprecated18();                                              // 18
+  virtual void Stop(int /*voice*/) {}                                                                      // 11
+  virtual void SetPan(int /*voice*/, float /*pan*/) {}                                                     // 12
+  virtual void SetVolume(int /*voice*/, float /*volume*/) {}                                               // 13
+  virtual void SetPaused(int /*voice*/, bool /*paused*/) {}                                                // 14
+  virtual void SetLooping(int /*voice*/, bool /*looping*/) {}                                              // 15
+  virtual void SetPitch(int /*voice*/, float /*ratio*/) {}                                                 // 16
+  virtual bool IsPlaying(int /*voice*/) { return false; }                                                  // 17
+  virtual int Deprecated18();                                                                              // 18
   virtual void PlayMusic(const SoundDataPtr & /*sound*/, float /*volume*/) {}  // 19: loops until stopped
-  virtual void StopMusic() {}                                              // 20
-  virtual int Constant21() { return kDeprecatedAnswer; }                   // 21
-  virtual int Deprecated22();                                              // 22
-  virtual int Deprecated23();                                              // 23
-  virtual int Deprecated24();                                              // 24
-  virtual int Deprecated25();                                              // 25
-  virtual int Deprecated26();                                              // 26
-  virtual int Deprecated27();                                              // 27
-  virtual void SetMusicPaused(bool /*paused*/) {}                          // 28
-  virtual void SetMusicVolume(float /*volume*/) {}                         // 29
-  virtual void SetSuspended(bool /*suspended*/) {}                         // 30: focus lost or regained
-  virtual void FrameUpdate() {}                                            // 31: start of each frame
-  virtual void FrameEnd() {}                                               // 32: before the frame is presented
-  virtual int Constant33() { return 0; }                                   // 33
+  virtual void StopMusic() {}                                                  // 20
+  virtual int Constant21() { return kDeprecatedAnswer; }                       // 21
+  virtual int Deprecated22();                                                  // 22
+  virtual int Deprecated23();                                                  // 23
+  virtual int Deprecated24();                                                  // 24
+  virtual int Deprecated25();                                                  // 25
+  virtual int Deprecated26();                                                  // 26
+  virtual int Deprecated27();                                                  // 27
+  virtual void SetMusicPaused(bool /*paused*/) {}                              // 28
+  virtual void SetMusicVolume(float /*volume*/) {}                             // 29
+  virtual void SetSuspended(bool /*suspended*/) {}                             // 30: focus lost or regained
+  virtual void FrameUpdate() {}                                                // 31: start of each frame
+  virtual void FrameEnd() {}                                                   // 32: before the frame is presented
+  virtual int Constant33() { return 0; }                                       // 33
 };
 
 // Silent: accepts every sound, plays nothing, reports nothing as playing.
@@ -83,9 +83,8 @@ using ImplementationFactory = std::unique_ptr<SoundImplementation> (*)();
 // Start-up's choice: XAudio2 unless the feature FORCE_ALT_SOUND_IMP is set,
 // initialised here; otherwise the alternative, still to be initialised.
 // Null when neither exists. Logs each step.
-std::unique_ptr<SoundImplementation> ChooseSoundImplementation(bool force_alternative,
-                                                               ImplementationFactory xaudio2 = CreateXAudio2Implementation,
-                                                               ImplementationFactory alternative = CreateAlternativeImplementation,
-                                                               bool *initialised = nullptr);
+std::unique_ptr<SoundImplementation> ChooseSoundImplementation(
+    bool force_alternative, ImplementationFactory xaudio2 = CreateXAudio2Implementation,
+    ImplementationFactory alternative = CreateAlternativeImplementation, bool *initialised = nullptr);
 
 }  // namespace ZTAudio

@@ -30,7 +30,7 @@ constexpr uint32_t kBufferBytes = 0x30000;
 constexpr int kParts = 4;
 constexpr uint32_t kPartBytes = kBufferBytes / kParts;
 constexpr float kMaxFrequencyRatio = 2.0f;  // above the API's pitch cap of 1.5: XAudio2 clamps silently
-constexpr DWORD kDrainTimeoutMs = 250;       // a flushed voice that never drains is destroyed
+constexpr DWORD kDrainTimeoutMs = 250;      // a flushed voice that never drains is destroyed
 
 const GUID kClsidMMDeviceEnumerator = {0xbcde0395, 0xe52f, 0x467c, {0x8e, 0x3d, 0xc4, 0x57, 0x92, 0x91, 0x69, 0x2e}};
 const GUID kIidIMMDeviceEnumerator = {0xa95664d2, 0x9614, 0x4f35, {0xa7, 0x46, 0xde, 0x8d, 0xb6, 0x36, 0x17, 0xe6}};
@@ -72,9 +72,9 @@ struct Slot {
   uint8_t *buffer = nullptr;  // kBufferBytes, 32-byte aligned, for streams
   uint64_t parts_submitted = 0;
   bool looping = false, paused = false;
-  bool active = false;     // playing or paused, as the API sees it
+  bool active = false;  // playing or paused, as the API sees it
   bool stream_done = false;
-  bool draining = false;   // stopped: waits for XAudio2 to let go of the buffers
+  bool draining = false;  // stopped: waits for XAudio2 to let go of the buffers
   DWORD drain_start = 0;
   float pan = 0;
 };
@@ -147,9 +147,9 @@ class SoundImpXAudio2 : public SoundImplementation {
   }
 
   bool PrepareSound(SoundData &record) override {
-    return record.kind == kSoundNoData || (record.channels >= 1 && record.channels <= XAUDIO2_MAX_AUDIO_CHANNELS &&
-                                           record.sample_rate >= XAUDIO2_MIN_SAMPLE_RATE &&
-                                           record.sample_rate <= XAUDIO2_MAX_SAMPLE_RATE);
+    return record.kind == kSoundNoData ||
+           (record.channels >= 1 && record.channels <= XAUDIO2_MAX_AUDIO_CHANNELS &&
+            record.sample_rate >= XAUDIO2_MIN_SAMPLE_RATE && record.sample_rate <= XAUDIO2_MAX_SAMPLE_RATE);
   }
 
   void SetMasterVolume(float volume) override {

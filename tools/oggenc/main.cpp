@@ -23,8 +23,7 @@ int main(int argc, char **argv) {
     steps.push_back(step);
   }
   const std::vector<int16_t> pcm = ZTTools::ToneSteps(steps, channels, rate);
-  const std::vector<uint8_t> ogg =
-      ZTTools::EncodeOggVorbis(pcm.data(), int64_t(pcm.size()) / channels, channels, rate);
+  const std::vector<uint8_t> ogg = ZTTools::EncodeOggVorbis(pcm.data(), int64_t(pcm.size()) / channels, channels, rate);
   FILE *out = ogg.empty() ? nullptr : fopen(argv[1], "wb");
   if (!out || fwrite(ogg.data(), 1, ogg.size(), out) != ogg.size() || fclose(out) != 0) {
     fprintf(stderr, "zt-oggenc: cannot write %s\n", argv[1]);

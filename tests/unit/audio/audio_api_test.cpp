@@ -25,7 +25,8 @@ class AudioApiTest : public ZTTest::FileSystemFixture {
   void SetUp() override {
     FileSystemFixture::SetUp();
     StartAudio();
-    WriteDiskBytes("res/sfx/hit.wav", ZTTest::WavBytes(ZTTest::WavHeader{.channels = 1, .byte_rate = 88200, .size = 800}, 800));
+    WriteDiskBytes("res/sfx/hit.wav",
+                   ZTTest::WavBytes(ZTTest::WavHeader{.channels = 1, .byte_rate = 88200, .size = 800}, 800));
     WriteDiskBytes("res/sfx/hit.ogg", ZTTest::OggTone(2000));
     WriteDiskBytes("res/sfx/beep.wav", ZTTest::WavBytes(ZTTest::WavHeader{.size = 400}, 400));
     WriteDiskBytes("res/music/a.wav", ZTTest::WavBytes(ZTTest::WavHeader{.size = 400}, 400));
@@ -122,8 +123,8 @@ TEST_F(AudioApiTest, FileChoice) {
   struct Case {
     const char *name;
     int exists;
-  } cases[] = {{"res://sfx/hit", 1},     {"res://sfx/hit.wav", 1}, {"res://sfx/hit.mp3", 0},
-               {"res://sfx/beep", 1},    {"res://sfx/none", 0},    {nullptr, 0}};
+  } cases[] = {{"res://sfx/hit", 1},  {"res://sfx/hit.wav", 1}, {"res://sfx/hit.mp3", 0},
+               {"res://sfx/beep", 1}, {"res://sfx/none", 0},    {nullptr, 0}};
   for (const Case &c : cases) EXPECT_EQ(api->SoundExists(c.name), c.exists) << (c.name ? c.name : "null");
 
   // An ".mp3" file is found and accepted, with no data to play.
@@ -161,8 +162,11 @@ TEST_F(AudioApiTest, PlayClampsAndRefusals) {
     float volume, pan, pitch;
     float want_volume, want_pan, want_pitch;
   } cases[] = {
-      {0.5f, 0.25f, 1.2f, 0.5f, 0.25f, 1.2f}, {2, -3, 3, 1, -1, 1.5f},  {-1, 3, 0.1f, 0, 1, 0.25f},
-      {nan, nan, nan, 0, 0, 1},               {inf, -inf, inf, 1, -1, 1.5f},
+      {0.5f, 0.25f, 1.2f, 0.5f, 0.25f, 1.2f},
+      {2, -3, 3, 1, -1, 1.5f},
+      {-1, 3, 0.1f, 0, 1, 0.25f},
+      {nan, nan, nan, 0, 0, 1},
+      {inf, -inf, inf, 1, -1, 1.5f},
   };
   for (const Case &c : cases) {
     ASSERT_NE(api->PlaySound(s, c.volume, c.pan, c.pitch), 0u);
@@ -347,10 +351,13 @@ TEST_F(AudioApiTest, BackEndChoice) {
     ZTAudio::ImplementationFactory xaudio2, alternative;
     std::vector<std::string> lines;
   } cases[] = {
-      {"XAudio2 works", "",
-       [] { return std::unique_ptr<ZTAudio::SoundImplementation>(new RecordingBackend); }, nullptr,
+      {"XAudio2 works",
+       "",
+       [] { return std::unique_ptr<ZTAudio::SoundImplementation>(new RecordingBackend); },
+       nullptr,
        {"Loading Sound Implementation...", "Loaded XAudio2 sound implementation", "Sound Implementation initialized."}},
-      {"XAudio2 fails, no alternative", "",
+      {"XAudio2 fails, no alternative",
+       "",
        [] {
          auto *backend = new RecordingBackend;
          backend->initialise_ok = false;
@@ -359,7 +366,9 @@ TEST_F(AudioApiTest, BackEndChoice) {
        [] { return std::unique_ptr<ZTAudio::SoundImplementation>(); },
        {"Failed to load XAudio2 sound implementation, falling back to alternative implementation...",
         "No Sound Implementation available. Null Sound Implementation used."}},
-      {"forced alternative", "FORCE_ALT_SOUND_IMP", nullptr,
+      {"forced alternative",
+       "FORCE_ALT_SOUND_IMP",
+       nullptr,
        [] { return std::unique_ptr<ZTAudio::SoundImplementation>(new RecordingBackend); },
        {"Loaded CMIX sound implementation", "Sound Implementation initialized."}},
   };

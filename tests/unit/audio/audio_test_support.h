@@ -50,7 +50,7 @@ class RecordingBackend : public ZTAudio::SoundImplementation {
 
   std::vector<Call> Named(const std::string &what) const;
   std::vector<Call> calls;
-  std::vector<int> finished;  // voices that no longer play
+  std::vector<int> finished;                // voices that no longer play
   std::vector<ZTAudio::SoundDataPtr> held;  // what a device would still read
   bool initialise_ok = true;
   bool refuse_play = false;
