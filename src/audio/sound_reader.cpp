@@ -187,7 +187,7 @@ bool ReadVorbis(ByteSource &source, const char *path, SoundData &out) {
   bool ok;
   if (size >= 0 && size <= kDecodeAtLoadLimit) {
     // Opening a chained file can leave the decoder at a later stream.
-    if (ov_seekable(&vf)) ov_raw_seek(&vf, 0);
+    if (ov_streams(&vf) > 1) ov_raw_seek(&vf, 0);
     out.data.resize(size_t(size));
     const int decoded = size ? ReadVorbisPcm(vf, channels, out.data.data(), uint32_t(size)) : 0;
     out.data.resize(size_t(decoded));
@@ -241,7 +241,7 @@ class StreamDecoder {
   bool Open() {
     open_ = ov_open_callbacks(&memory_, &vf_, nullptr, 0, kCallbacks) == 0;
     // Opening a chained file can leave the decoder at a later stream.
-    if (open_) ov_raw_seek(&vf_, 0);
+    if (open_ && ov_streams(&vf_) > 1) ov_raw_seek(&vf_, 0);
     return open_;
   }
 
