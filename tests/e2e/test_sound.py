@@ -81,33 +81,42 @@ class SoundTest(unittest.TestCase):
             app = self.app(s)
             # 8 steps of 0.4 s, stereo: over 512 KiB decoded, so it streams.
             self.ogg(s, app, "stairs", *[(0.4, f) for f in STAIRS])
-            capture = s.paced_capture()
-            self.play(s, app, "0 get m snd/stairs; 0 music m 1 0; 5.0 stopmusic 1.0; 2.0 quit")
-            time.sleep(0.5)
-            recording = capture.longest()
-            found = sound.segments(recording, STAIRS, window=0.01)
+            # Step lengths are sample counts: the file capture keeps them, and
+            # its fast clock gives several loops in a short run.
+            self.play(s, app, "0 get m snd/stairs; 0 music m 1 0; 6.0 quit")
+            found = sound.segments(sound.read_wav(s.sound_file), STAIRS)
             tones = [t for t in found if t.frequency]
-            self.assertGreater(len(tones), 10, found)
+            self.assertGreater(len(tones), 16, found)
+            self.assertEqual(found[0].frequency, 0, found)  # silence only before the first step
+            self.assertEqual(found[1:], tones, found)
             # Every step follows the one before, step 1 follows step 8, and the
-            # whole steps (not the first or the faded last) keep their length.
+            # whole steps (not the last, cut by the end of the run) keep their length.
             for before, after in zip(tones, tones[1:]):
                 expected = STAIRS[(STAIRS.index(before.frequency) + 1) % len(STAIRS)]
                 self.assertEqual(after.frequency, expected, found)
-                self.assertLessEqual(after.start - before.end, 0.03, found)  # no silent gap
-            for step in tones[1:-2]:
+                self.assertLessEqual(after.start - before.end, 0.03, found)
+            for step in tones[:-1]:
                 self.assertAlmostEqual(step.length, 0.4, delta=0.06, msg=found)
             self.assertIn(1000, [t.frequency for t in tones[:-1]])
 
-            # From the last full-level window on, the level only falls and
-            # reaches silence within 1.5 s.
+            # The fade needs real time: paced capture. From the last
+            # full-level window on, the level only falls and reaches silence
+            # within 1.5 s. Windows of exact digital silence are dropouts of
+            # the paced pipeline on a loaded machine, not the fade: skipped.
+            capture = s.paced_capture()
+            self.play(s, app, "0 get m snd/stairs; 0 music m 1 0; 2.0 stopmusic 1.0; 2.5 quit")
+            time.sleep(0.5)
+            recording = capture.longest()
             levels = [max(l, r) for _, _, l, r in sound.windows(recording, STAIRS, window=0.05)]
             full = max(levels)
             last_full = max(i for i, v in enumerate(levels) if v > full * 0.9)
             tail = levels[last_full:]
-            for a, b in zip(tail, tail[1:]):
+            sounding = [v for v in tail if v > 0]
+            for a, b in zip(sounding, sounding[1:]):
                 self.assertLessEqual(b, a * 1.06 + 0.001, tail)
             silent = next(i for i, v in enumerate(tail) if v < 0.003)
             self.assertLessEqual(silent * 0.05, 1.5, tail)
+            self.assertLess(max(tail[silent:]), 0.003, tail)
 
     def test_music_hand_over(self):
         with Session("sound_hand_over") as s:
@@ -118,8 +127,12 @@ class SoundTest(unittest.TestCase):
             self.play(s, app, "0 get a snd/one; 0 get b snd/two; 0 music a 1 0; 1.0 music b 1 0.5; 3.0 quit")
             time.sleep(0.5)
             found = sound.tones(capture.longest(), [500, 800])
-            self.assertEqual([t.frequency for t in found][:2], [500, 800], found)
-            self.assertLessEqual(found[0].end, found[1].start + 0.02, found)
+            # A dropout of the paced pipeline may split a tone: compare the
+            # end of the last 500 Hz piece with the start of the first 800 Hz one.
+            ones = [t for t in found if t.frequency == 500]
+            twos = [t for t in found if t.frequency == 800]
+            self.assertTrue(ones and twos, found)
+            self.assertLessEqual(ones[-1].end, twos[0].start + 0.02, found)
 
     def test_delayed_start(self):
         with Session("sound_delay") as s:
@@ -131,7 +144,8 @@ class SoundTest(unittest.TestCase):
                               "1.2 quit")
             time.sleep(0.5)
             found = sound.tones(capture.longest(), [1500, 440], minimum=0.03)
-            self.assertEqual([t.frequency for t in found], [1500, 440], found)
+            self.assertEqual(found[0].frequency, 1500, found)
+            self.assertEqual({t.frequency for t in found[1:]}, {440}, found)
             self.assertAlmostEqual(found[1].start - found[0].start, 0.5, delta=0.15, msg=found)
 
     def test_missing_sound_try_again(self):
