@@ -2,7 +2,8 @@
  *
  * It fills its program record, and in its callbacks uses a few engine
  * services through the root table: logging, time, threads, compressed
- * buffers, events and files (it counts its runs in the user's folder), and
+ * buffers, events and files (it counts its runs in the user's folder), sound
+ * (a chime at the start and on each mouse click, and a looping tune), and
  * the window's input: it says which keys, characters, mouse buttons and pad
  * buttons arrive, rumbles pad 0 while its A button is held, and quits on
  * Escape or when its window is closed. It shows the hand cursor over its
@@ -18,6 +19,7 @@ static zt_program_t *g_program;
 static const zt_api_t *zt;
 static int g_frames;
 static double g_seconds;
+static zt_sound_t *g_chime;
 
 static void Worker(void *argument) {
   (void)argument;
@@ -79,6 +81,11 @@ static int Init(void) {
     zt->Log(ZT_LOG_SYSTEM, "hello: res://data/greeting.txt says '%s'", greeting);
   }
 
+  /* Sounds are named without extension: data/sounds/chime.wav, tune.ogg. */
+  g_chime = zt->audio->GetSound("res://data/sounds/chime");
+  zt->Log(ZT_LOG_SYSTEM, "hello: chime playing as voice %u.", zt->audio->PlaySound(g_chime, 0.8f, 0.0f, 1.0f));
+  zt->audio->PlayMusic(zt->audio->GetSound("res://data/sounds/tune"), 0.4f, 1.0f);
+
   zt_event_t event;
   zt->InitEvent(&event, 1000);
   zt->PostEvent(&event);
@@ -121,6 +128,8 @@ static int OnEvent(zt_event_t *event) {
     case ZT_EVENT_POINTER_PRESSED: {
       const zt_button_event_t *button = (const zt_button_event_t *)event;
       zt->Log(ZT_LOG_SYSTEM, "hello: mouse button %d at %d,%d.", button->button, button->x, button->y);
+      /* Higher and panned towards the side that was clicked. */
+      zt->audio->PlaySound(g_chime, 0.8f, button->x < 640 ? -0.5f : 0.5f, 1.25f);
       break;
     }
     case ZT_EVENT_MOUSE_WHEEL:

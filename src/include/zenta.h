@@ -335,6 +335,48 @@ typedef struct zt_file_system_api_t {
   uint32_t (*WriteFile)(const void *buffer, uint32_t bytes, zt_file_t *file);                      /* 23 */
 } zt_file_system_api_t;
 
+/* zt->audio. Sounds are named without extension ("sfx/hit" finds
+ * sfx/hit.ogg, .mp3 or .wav) and shared by reference counts; play ids are
+ * nonzero (0: nothing was played). Volume 0..1, pan -1 (left)..1 (right),
+ * pitch 0.25..1.5 as a frequency ratio, times in seconds.
+ * Threads: loading and releasing sounds from any thread; voices and music
+ * from the main thread. */
+typedef struct zt_sound_t zt_sound_t; /* opaque, owned by the engine */
+
+/* Cache modes of GetSoundWithCacheMode */
+#define ZT_SOUND_CACHE_NOTHING 0
+#define ZT_SOUND_CACHE_LOAD 4
+#define ZT_SOUND_CACHE_LOOK_UP 16
+
+typedef struct zt_audio_api_t {
+  zt_sound_t *(*GetPlayingSound)(uint32_t play_id);                               /* 0 */
+  zt_sound_t *(*GetMusic)(void);                                                  /* 1 */
+  zt_sound_t *(*GetSound)(const char *name);                                      /* 2 */
+  zt_sound_t *(*GetSoundWithCacheMode)(const char *name, int mode);               /* 3 */
+  void (*AddSoundReferences)(zt_sound_t *sound, int count);                       /* 4 */
+  int (*IsSoundLoaded)(zt_sound_t *sound);                                        /* 5 */
+  int (*IsPlaying)(uint32_t play_id);                                             /* 6 */
+  zt_sound_t *(*LoadSound)(const char *name);                                     /* 7 */
+  void (*PlayMusic)(zt_sound_t *sound, float volume, float fade_in_time);         /* 8 */
+  uint32_t (*PlaySound)(zt_sound_t *sound, float volume, float pan, float pitch); /* 9 */
+  uint32_t (*PlaySoundDelayed)(zt_sound_t *sound, float volume, float pan, float pitch, int looping,
+                               float delay);                              /* 10 */
+  void (*ReleaseSound)(zt_sound_t *sound);                                /* 11 */
+  void (*SetPitch)(uint32_t play_id, float pitch);                        /* 12 */
+  void (*SetLooping)(uint32_t play_id, int looping);                      /* 13 */
+  void (*SetPan)(uint32_t play_id, float pan);                            /* 14 */
+  void (*SetPaused)(uint32_t play_id, int paused);                        /* 15 */
+  void (*SetVolume)(uint32_t play_id, float volume);                      /* 16 */
+  void (*SetMasterVolume)(float volume);                                  /* 17 */
+  void (*SetMusicPaused)(int paused);                                     /* 18 */
+  void (*SlideVolume)(uint32_t play_id, float target_volume, float time); /* 19 */
+  void (*SlideMusicVolume)(float target_volume, float slide_time);        /* 20 */
+  int (*SoundExists)(const char *name);                                   /* 21 */
+  void (*StopSound)(uint32_t play_id);                                    /* 22 */
+  void (*StopSoundWithFade)(uint32_t play_id, float time);                /* 23 */
+  void (*StopMusic)(float fade_out_time);                                 /* 24 */
+} zt_audio_api_t;
+
 typedef struct zt_api_t zt_api_t;
 
 /* The program record. */
@@ -478,7 +520,7 @@ struct zt_api_t {
   void (*Vibrate)(int a, int b);                                       /* 39 */
 
   const zt_achievements_api_t *achievements;   /* 40 */
-  const void *audio;                           /* 41 */
+  const zt_audio_api_t *audio;                 /* 41 */
   const zt_cloud_api_t *cloud;                 /* 42 */
   const zt_file_system_api_t *file_system;     /* 43 */
   const void *graphics;                        /* 44 */
@@ -554,6 +596,13 @@ ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, FindFiles) == 6 * 8, "FindFiles 
 ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, OpenFile) == 15 * 8, "OpenFile slot");
 ZT_STATIC_ASSERT(offsetof(zt_file_system_api_t, WriteFile) == 23 * 8, "WriteFile slot");
 ZT_STATIC_ASSERT(sizeof(zt_date_time_t) == 24, "date-time");
+ZT_STATIC_ASSERT(sizeof(zt_audio_api_t) == 25 * 8, "audio table");
+ZT_STATIC_ASSERT(offsetof(zt_audio_api_t, AddSoundReferences) == 4 * 8, "AddSoundReferences slot");
+ZT_STATIC_ASSERT(offsetof(zt_audio_api_t, PlaySound) == 9 * 8, "PlaySound slot");
+ZT_STATIC_ASSERT(offsetof(zt_audio_api_t, SetPitch) == 12 * 8, "SetPitch slot");
+ZT_STATIC_ASSERT(offsetof(zt_audio_api_t, SoundExists) == 21 * 8, "SoundExists slot");
+ZT_STATIC_ASSERT(offsetof(zt_audio_api_t, StopMusic) == 24 * 8, "StopMusic slot");
+ZT_STATIC_ASSERT(offsetof(zt_api_t, audio) == 41 * 8, "audio sub-table");
 ZT_STATIC_ASSERT(sizeof(zt_api_t) == 52 * 8, "root table");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, CallPlatform) == 3 * 8, "CallPlatform slot");
 ZT_STATIC_ASSERT(offsetof(zt_api_t, GetRandom64) == 16 * 8, "GetRandom64 slot");

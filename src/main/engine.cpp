@@ -301,10 +301,7 @@ bool Initialize() {
     return false;
   }
   ZTServices::InitializeInput();
-  if (IsFeatureEnabled("NO_SOUND"))
-    ZTLog::Log(ZT_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation used.");
-  else
-    ZTServices::InitializeSound();
+  ZTServices::InitializeSound();  // the silent back end with NO_SOUND
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
   state.core_initialised = true;
   ZTFileSystem::SetEngineInitialised(true);

@@ -20,12 +20,6 @@ struct Table {
 };
 
 constexpr Table kTables[] = {
-    {"Audio",
-     "pppp"       // 0-3 GetPlayingSound, GetMusic, GetSound, GetSoundWithCacheMode
-     "viip"       // 4-7 AddSoundReferences, IsSoundLoaded, IsPlaying, LoadSound
-     "viiv"       // 8-11 PlayMusic, PlaySound, PlaySoundDelayed, ReleaseSound
-     "vvvvvvvvv"  // 12-20 SetPitch .. SlideMusicVolume
-     "ivvv"},     // 21-24 SoundExists, StopSound, StopSoundWithFade, StopMusic
     {"Graphics",
      "iiiii"      // 0-4 reserved renderer slots
      "vvvv"       // 5-8 Clear, ClearDepth, ClearColor, ClearColorAlpha
@@ -90,7 +84,6 @@ constexpr Table kTables[] = {
 constexpr int kGraphics = int(PlaceholderService::Graphics);
 
 static_assert(std::size(kTables) == size_t(PlaceholderService::Reserved) + 1, "one entry per service");
-static_assert(kTables[int(PlaceholderService::Audio)].slots.size() == 25, "audio table");
 static_assert(kTables[kGraphics].slots.size() == 141, "graphics table");
 
 // Integer answers of an absent service that are not 0.

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 
+#include "audio/audio_api.h"
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
@@ -171,7 +172,7 @@ const zt_api_t *RootTable() {
       .Vibrate = Vibrate,
 
       .achievements = ZTOnline::AchievementsApi(),
-      .audio = PlaceholderTable(Service::Audio),
+      .audio = ZTAudio::AudioApi(),
       .cloud = ZTOnline::CloudApi(),
       .file_system = ZTFileSystem::FileSystemApi(),
       .graphics = PlaceholderTable(Service::Graphics),

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "audio/audio_api.h"
 #include "diagnostics/crash_report.h"
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
@@ -31,6 +32,7 @@ std::set<std::string> g_noticed;
 std::vector<std::string> g_unsaid;  // noticed before the log was open
 bool g_window_and_input = true;
 bool g_input_started = false;
+bool g_sound_started = false;
 
 zt_program_t *CurrentProgram() { return ZTCore::State().program; }
 bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
@@ -140,23 +142,30 @@ void InitializeInput() {
                                    std::make_unique<ZTInput::InputImpXInput>(ZTInput::CreateXInputSystem()));
   g_input_started = true;
 }
-void InitializeSound() { NotYet("Sound"); }
+void InitializeSound() {
+  ZTAudio::StartSound();
+  g_sound_started = true;
+}
 
 bool PresentWaitsForVsync() { return false; }
 bool RendererUsable() { return true; }
 float FrameBeginServices(float delta) {
   ZTInput::PollInputBackends();
+  ZTAudio::UpdateAudio();
   return ZTOnline::UpdateModules(delta);
 }
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
 void FrameEndServices() {
+  ZTAudio::EndAudioFrame();
   ZTInput::EndInputFrame();
   ZTCursor::ApplyPendingCursor();  // asked for by other threads
 }
 void ApplyPendingDisplayChanges() {}
 void ShutdownServices() {
+  if (g_sound_started) ZTAudio::StopSound();
+  g_sound_started = false;
   if (g_input_started) ZTInput::ShutdownInputBackends();
   g_input_started = false;
   ZTWindow::DestroyEngineWindow();

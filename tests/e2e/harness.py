@@ -1,9 +1,12 @@
 """End-to-end harness: runs Windows programs under Wine on a private Xvfb
 display, with a private Wine prefix and an ALSA file sink, and ends every
 process it started."""
+import fcntl
 import os
+import select
 import shutil
 import subprocess
+import threading
 import time
 import unittest
 
@@ -36,10 +39,10 @@ class Session:
         self.home = os.path.join(self.work, "home")
         os.makedirs(self.home)
         self.sound_file = os.path.join(self.work, "sound.wav")
-        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
-            f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "wav" }\n' % self.sound_file)
+        self.sink_to(self.sound_file)
         self.prefix = os.path.join(BUILD, "wine-prefix-e2e")
         self.processes = []
+        self.captures = []
         self.display = _free_display()
         self.xvfb = subprocess.Popen(["Xvfb", f":{self.display}", "-screen", "0", "1280x720x24", "-nolisten", "tcp"],
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -55,6 +58,24 @@ class Session:
             subprocess.run(["wineboot", "-i"], env=self.env, timeout=180,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             subprocess.run(["wineserver", "-w"], env=self.env, timeout=120)
+
+    def sink_to(self, path):
+        """The default ALSA device writes a WAV file (or FIFO) at `path`. The
+        plug turns Wine's float samples into the 16-bit PCM the header claims."""
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write('pcm.!default { type plug; slave { pcm "zt_sink"; format S16_LE } }\n'
+                    'pcm.zt_sink { type file; slave.pcm "null"; file "%s"; format "wav" }\n' % path)
+
+    def no_sound_device(self):
+        os.remove(os.path.join(self.home, ".asoundrc"))
+
+    def paced_capture(self):
+        """Sound written to a FIFO read at real-time pace: Wine's audio clock
+        then keeps to real time (with a plain file it runs fast)."""
+        capture = PacedCapture(os.path.join(self.work, "sound.fifo"))
+        self.sink_to(capture.path)
+        self.captures.append(capture)
+        return capture
 
     def __enter__(self):
         return self
@@ -99,6 +120,8 @@ class Session:
         self.xdotool("key", "--window", window, key)
 
     def close(self):
+        for capture in self.captures:
+            capture.stop()
         for proc in self.processes:
             if proc.poll() is None:
                 proc.kill()
@@ -110,6 +133,78 @@ class Session:
             self.xvfb.wait(timeout=10)
         except subprocess.TimeoutExpired:
             self.xvfb.kill()
+
+
+F_SETPIPE_SZ = 1031
+
+
+class PacedCapture:
+    """Reads a FIFO the sound sink writes, no faster than the rate its WAV
+    header names. The pipe is shrunk to 4 KiB so the writer waits for the
+    reader. Each open of the FIFO by the writer is one stream (WAV header,
+    then samples); the reader reopens after each close and never blocks the
+    end of the run."""
+
+    def __init__(self, path):
+        self.path = path
+        if os.path.exists(path):
+            os.remove(path)
+        os.mkfifo(path)
+        self.streams = []  # bytes of each stream, header included
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def _run(self):
+        while not self._stop.is_set():
+            fd = os.open(self.path, os.O_RDONLY | os.O_NONBLOCK)
+            try:
+                try:
+                    fcntl.fcntl(fd, F_SETPIPE_SZ, 4096)
+                except OSError:
+                    pass
+                self._read_stream(fd)
+            finally:
+                os.close(fd)
+
+    def _read_stream(self, fd):
+        data = bytearray()
+        started = None
+        byte_rate = 48000 * 4
+        writer_seen = False
+        while not self._stop.is_set():
+            if started is not None and len(data) > 44:
+                # Ahead of real time: wait before taking more.
+                ahead = started + (len(data) - 44) / byte_rate - time.monotonic()
+                if ahead > 0:
+                    time.sleep(min(0.005, ahead))
+                    continue
+            ready, _, _ = select.select([fd], [], [], 0.05)
+            if not ready:
+                continue
+            chunk = os.read(fd, 1024)
+            if not chunk:
+                if writer_seen:
+                    break  # the writer closed: wait for the next open
+                time.sleep(0.01)
+                continue
+            writer_seen = True
+            if not data:
+                self.streams.append(data)
+            data += chunk
+            if started is None and len(data) >= 44:
+                started = time.monotonic()
+                channels = int.from_bytes(data[22:24], "little") or 2
+                rate = int.from_bytes(data[24:28], "little") or 48000
+                byte_rate = rate * channels * 2
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join(timeout=5)
+
+    def longest(self):
+        import sound
+        return sound.parse_wav(bytes(max(self.streams, key=len))) if self.streams else sound.parse_wav(b"")
 
 
 def _attributes(values):

@@ -26,7 +26,6 @@ TEST_F(PlaceholderTablesTest, RealSlotCounts) {
     int slots;
   } cases[] = {
       {PlaceholderService::Graphics, 141},
-      {PlaceholderService::Audio, 25},
   };
   for (const Case &c : cases) EXPECT_EQ(ZTCore::PlaceholderSlotCount(c.service), c.slots) << int(c.service);
 }
@@ -40,9 +39,7 @@ TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
   EXPECT_EQ(Call<void *>(zt->graphics, 35), nullptr);  // GetBitmap
   EXPECT_EQ(Call<int>(zt->graphics, 44), 2048);        // GetMaxTextureSize without a renderer
   EXPECT_EQ(Call<int>(zt->graphics, 63), -1);          // FindShaderTexture: not found
-  EXPECT_EQ(Call<void *>(zt->audio, 7), nullptr);      // LoadSound
-  EXPECT_EQ(Call<int>(zt->audio, 9), 0);               // PlaySound: nothing played
-  Call<void>(zt->graphics, 140);                       // the last graphics slot exists
+  Call<void>(zt->graphics, 140);  // the last graphics slot exists
   const auto texts = HistoryTexts();
   int graphics_notices = 0;
   for (const std::string &text : texts) graphics_notices += text == "[SYSTEM] Graphics: not available yet.";

@@ -1,0 +1,45 @@
+// The zt->audio table: the sound table (names, reference counts, loading),
+// the voice table (play ids, delays, volume slides) and the one music track
+// with its fades, all on the engine side of one sound back end.
+//
+//   ZTAudio::StartSound();           // start-up: chooses and initialises the back end
+//   zt->audio->PlaySound(zt->audio->GetSound("sfx/hit"), 1, 0, 1);
+//   ZTAudio::UpdateAudio();          // once per frame: delays, slides, music, deferred frees
+//   ZTAudio::StopSound();            // shutdown: the silent back end takes the place
+//
+// Before StartSound the silent back end answers and nothing is loaded. With
+// the feature NO_SOUND every operation does nothing and answers 0.
+// Threads: loading, getting and releasing sounds from any thread (under the
+// engine lock "GET_SOUND"); voices, music and the updates from the main thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "audio/sound_implementation.h"
+#include "zenta.h"
+
+namespace ZTAudio {
+
+const zt_audio_api_t *AudioApi();
+
+void StartSound();
+void StopSound();
+void UpdateAudio();    // the back end's frame update, then the audio update
+void EndAudioFrame();  // the back end's end of frame
+void SetSuspended(bool suspended);
+
+// Seams for tests: the back end factories StartSound uses, a back end to use
+// as if StartSound had chosen it, and the millisecond clock.
+void SetImplementationFactories(ImplementationFactory xaudio2, ImplementationFactory alternative);
+void StartSoundWith(std::unique_ptr<SoundImplementation> backend);
+void SetClock(int64_t (*milliseconds)());  // null restores the engine clock
+
+// What the tables hold, for tests and the debug overlay.
+int VoiceCount();
+int SoundRecordCount();
+int ReferenceCount(const zt_sound_t *sound);
+float VoiceVolume(uint32_t play_id);  // -1 for an unknown id
+float MusicVolume();
+int ReleasedDataCount();  // released data a back end still holds
+
+}  // namespace ZTAudio
