@@ -291,7 +291,7 @@ bool Initialize() {
     return false;
   }
   if (ZTServices::InitializeGraphics() == Status::Failed) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Destroying window...");
+    ZTServices::DestroyWindowAfterFailure();
     return false;
   }
   ZTServices::InitializeInput();
@@ -300,6 +300,7 @@ bool Initialize() {
   else
     ZTServices::InitializeSound();
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
+  state.draw_black_screen = IsFeatureEnabled("DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM");
   state.core_initialised = true;
   ZTFileSystem::SetEngineInitialised(true);
   ValidateProgramDatabase();  // developer mode only; the log is open by now
@@ -331,7 +332,10 @@ void RunFrame() {
     if (delta > 0.0f && program->Update) program->Update(delta);
     int depths[4];
     ZTServices::StackDepths(depths);
-    if (program->Draw) program->Draw(delta);
+    if (state.draw_black_screen)
+      ZTServices::DrawBlackScreen();
+    else if (program->Draw)
+      program->Draw(delta);
     CheckStackDepths(depths);
     ZTServices::FrameEndServices();
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
@@ -61,7 +62,11 @@ const zt_platform_info_t *GetPlatformInfo() {
 void RegisterAutocompletion(const char *, const char *) { ZTServices::NotYet("Console autocompletion"); }
 const char *GetSystemInfoText() {
   ZTServices::NotYet("System information");
-  return "CPU: Unknown\nGPU: Unknown\nMemory: Unknown\nOS: Unknown";
+  // Rebuilt on each call: the GPU name arrives once the renderer is up.
+  static std::string text;
+  text = "CPU: " + ZTServices::SystemLine("CPU") + "\nGPU: " + ZTServices::SystemLine("GPU") +
+         "\nMemory: Unknown\nOS: " + ZTServices::SystemLine("OS");
+  return text.c_str();
 }
 zt_point_t GetMousePosition(int flag) { return ZTWindow::GetMousePosition(flag); }
 void SetMousePosition(int flag, float x, float y) { ZTWindow::SetMousePosition(flag, x, y); }

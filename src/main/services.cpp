@@ -12,6 +12,7 @@
 #include "main/config.h"
 #include "main/data_files.h"
 #include "main/engine.h"
+#include "main/graphics.h"
 #include "main/program_config.h"
 #include "platform/input_backends.h"
 #include "platform/input_xinput.h"
@@ -25,6 +26,7 @@ std::set<std::string> g_noticed;
 std::vector<std::string> g_unsaid;  // noticed before the log was open
 bool g_window_and_input = true;
 bool g_input_started = false;
+ZTWindow::WindowRequest g_window_request;
 
 zt_program_t *CurrentProgram() { return ZTCore::State().program; }
 bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
@@ -34,6 +36,7 @@ bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
 void ActivationChanged(bool active) {
   ZTCore::State().active = active;
   ZTInput::SetInputBackendsActive(active);
+  SetRendererActive(active);
 }
 
 }  // namespace
@@ -81,7 +84,10 @@ Status InitializeFileSystems() {
   return bases ? Status::Ok : Status::Failed;
 }
 Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
-void CreateRendererObject() { NotYet("Renderer implementation"); }
+void CreateRendererObject() {
+  if (g_window_and_input) CreateRenderer();
+  if (!HasRenderer()) NotYet("Renderer implementation");
+}
 void AddPackages() {
   ZTCore::AddConfiguredPackages();
   NotYet("Extension modules");
@@ -110,14 +116,21 @@ Status CreateEngineWindow() {
       ZTWindow::ChooseWindowRequest(config.force_resolution, {config.forced_width, config.forced_height}, program_size,
                                     windowed, ZTWindow::DesktopSize());
   ZTDiagnostics::GetSettings().windowed = request.windowed;
+  g_window_request = request;
   const bool created =
       ZTWindow::CreateEngineWindow(request, program ? program->title : "", ZTDiagnostics::GetSettings().developer_mode);
   if (created) ZTCore::State().active = ZTWindow::IsActive();
   return created ? Status::Ok : Status::Failed;
 }
 Status InitializeGraphics() {
-  NotYet("Graphics");
-  return Status::NotAvailable;
+  if (!HasRenderer() || !ZTWindow::WindowExists()) {
+    NotYet("Graphics");
+    return Status::NotAvailable;
+  }
+  const bool vsync = !ZTCore::IsFeatureEnabled("DISABLE_VSYNC");
+  if (!InitializeRenderer(g_window_request.size.width, g_window_request.size.height, g_window_request.windowed, vsync))
+    return Status::Failed;
+  return Status::Ok;
 }
 void InitializeInput() {
   if (!g_window_and_input) {
@@ -130,20 +143,32 @@ void InitializeInput() {
 }
 void InitializeSound() { NotYet("Sound"); }
 
-bool PresentWaitsForVsync() { return false; }
-bool RendererUsable() { return true; }
-void FrameBeginServices(float) { ZTInput::PollInputBackends(); }
+bool PresentWaitsForVsync() { return g_window_and_input && ZTWindow::IsSupported(); }
+bool RendererUsable() { return RendererReady(); }
+void FrameBeginServices(float) {
+  ZTInput::PollInputBackends();
+  BeginRendererFrame();
+}
+void DrawBlackScreen() { ClearScreen(0.0f, 0.0f, 0.0f, 1.0f); }
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
-void FrameEndServices() { ZTInput::EndInputFrame(); }
-void ApplyPendingDisplayChanges() {}
+void FrameEndServices() {
+  EndRendererFrame();
+  ZTInput::EndInputFrame();
+}
+void ApplyPendingDisplayChanges() { ApplyPendingRendererReinitialisation(); }
+void DestroyWindowAfterFailure() { ZTWindow::DestroyEngineWindow(); }
 void ShutdownServices() {
   if (g_input_started) ZTInput::ShutdownInputBackends();
   g_input_started = false;
+  ShutdownRenderer();
   ZTWindow::DestroyEngineWindow();
 }
 
-std::string SystemLine(const char *) { return "Unknown"; }
+std::string SystemLine(const char *what) {
+  if (std::string(what) == "GPU" && !GpuName().empty()) return GpuName();
+  return "Unknown";
+}
 
 }  // namespace ZTServices

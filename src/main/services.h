@@ -28,12 +28,14 @@ Status CreateEngineWindow();
 Status InitializeGraphics();
 void InitializeInput();
 void InitializeSound();
+void DestroyWindowAfterFailure();  // logs "Destroying window..."
 
 // The frame.
 bool PresentWaitsForVsync();           // false until a renderer presents frames
 bool RendererUsable();                 // no renderer built yet counts as usable so the program still runs
 void FrameBeginServices(float delta);  // input, sound, modules, orientation, renderer frame
 void StackDepths(int depths[4]);       // world, view, projection, render target
+void DrawBlackScreen();                // in place of the program's Draw (debug feature)
 void FrameEndServices();               // console, letterbox, batch flush, uploads, present
 void ApplyPendingDisplayChanges();
 
