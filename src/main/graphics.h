@@ -14,7 +14,7 @@ bool HasRenderer();
 // Initialises the renderer on the engine window at the given render size.
 // False (after the graphics popup) when it could not.
 bool InitializeRenderer(int width, int height, bool windowed, bool vsync);
-bool RendererReady();  // no renderer at all counts as ready
+bool RendererReady();   // no renderer at all counts as ready
 std::string GpuName();  // empty until the renderer says
 void SetRendererActive(bool active);
 

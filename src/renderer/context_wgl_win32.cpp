@@ -117,8 +117,8 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
   if (displays_.empty()) EnumerateDisplays();
 
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  HWND temporary = CreateWindowExW(0, L"ZentaWindowClass", L"", WS_BORDER, 0, 0, 100, 100, nullptr, nullptr,
-                                   instance, nullptr);
+  HWND temporary =
+      CreateWindowExW(0, L"ZentaWindowClass", L"", WS_BORDER, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
   if (!temporary) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to create a temporary window.");
   if (temporary) {
     HDC device = nullptr;
@@ -127,8 +127,7 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
       g_get_extensions = reinterpret_cast<GetExtensionsStringFn>(GetFunction("wglGetExtensionsStringARB"));
       if (g_get_extensions) {
         g_choose_pixel_format = reinterpret_cast<ChoosePixelFormatFn>(GetFunction("wglChoosePixelFormatARB"));
-        g_create_context_attribs =
-            reinterpret_cast<CreateContextAttribsFn>(GetFunction("wglCreateContextAttribsARB"));
+        g_create_context_attribs = reinterpret_cast<CreateContextAttribsFn>(GetFunction("wglCreateContextAttribsARB"));
         g_swap_interval = reinterpret_cast<SwapIntervalFn>(GetFunction("wglSwapIntervalEXT"));
         const char *extensions = g_get_extensions(device);
         no_error_ = HasToken(extensions, "WGL_ARB_create_context_no_error");
@@ -167,11 +166,23 @@ bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC
       return false;
     }
   } else {
-    const int attributes[] = {WGL_RED_BITS_ARB,       8, WGL_GREEN_BITS_ARB,     8,
-                              WGL_BLUE_BITS_ARB,      8, WGL_DEPTH_BITS_ARB,     24,
-                              WGL_DOUBLE_BUFFER_ARB,  1, WGL_DRAW_TO_WINDOW_ARB, 1,
-                              WGL_PIXEL_TYPE_ARB,     WGL_TYPE_RGBA_ARB,         WGL_SUPPORT_OPENGL_ARB,
-                              1,                      0};
+    const int attributes[] = {WGL_RED_BITS_ARB,
+                              8,
+                              WGL_GREEN_BITS_ARB,
+                              8,
+                              WGL_BLUE_BITS_ARB,
+                              8,
+                              WGL_DEPTH_BITS_ARB,
+                              24,
+                              WGL_DOUBLE_BUFFER_ARB,
+                              1,
+                              WGL_DRAW_TO_WINDOW_ARB,
+                              1,
+                              WGL_PIXEL_TYPE_ARB,
+                              WGL_TYPE_RGBA_ARB,
+                              WGL_SUPPORT_OPENGL_ARB,
+                              1,
+                              0};
     UINT count = 0;
     if (!g_choose_pixel_format(device, attributes, nullptr, 1, &format, &count) || count == 0) {
       ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to choose a pixel format.");
@@ -184,20 +195,27 @@ bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC
   }
   if (!temporary) {
     PIXELFORMATDESCRIPTOR chosen{};
+    // The counts are bytes; printed as ints, since not every C library knows "%hhi".
     if (DescribePixelFormat(device, format, sizeof chosen, &chosen))
       ZTLog::Log(ZT_LOG_INFO,
-                 "WGL context chose a pixel format with following attributes:\nRed bits: %hhi\nGreen bits: "
-                 "%hhi\nBlue bits: %hhi\nDepth bits: %hhi",
-                 chosen.cRedBits, chosen.cGreenBits, chosen.cBlueBits, chosen.cDepthBits);
+                 "WGL context chose a pixel format with following attributes:\nRed bits: %i\nGreen bits: "
+                 "%i\nBlue bits: %i\nDepth bits: %i",
+                 int(chosen.cRedBits), int(chosen.cGreenBits), int(chosen.cBlueBits), int(chosen.cDepthBits));
     else
       ZTLog::Log(ZT_LOG_WARNING, "WGL context failed to get the pixel format attributes.");
   }
   context = nullptr;
   if (g_create_context_attribs) {
     for (int index = std::max(0, first_version_index); !context && index < kVersionCount; ++index) {
-      int attributes[9] = {WGL_CONTEXT_MAJOR_VERSION_ARB, kVersions[index].major, WGL_CONTEXT_MINOR_VERSION_ARB,
-                           kVersions[index].minor, WGL_CONTEXT_PROFILE_MASK_ARB, WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
-                           0, 0, 0};
+      int attributes[9] = {WGL_CONTEXT_MAJOR_VERSION_ARB,
+                           kVersions[index].major,
+                           WGL_CONTEXT_MINOR_VERSION_ARB,
+                           kVersions[index].minor,
+                           WGL_CONTEXT_PROFILE_MASK_ARB,
+                           WGL_CONTEXT_CORE_PROFILE_BIT_ARB,
+                           0,
+                           0,
+                           0};
       if (!temporary && no_error_) {
         attributes[6] = WGL_CONTEXT_OPENGL_NO_ERROR_ARB;
         attributes[7] = 1;
@@ -250,7 +268,8 @@ bool ContextImpWGL::DisplaySettings(int display, DEVMODEW &mode) {
   if (displays_.empty()) EnumerateDisplays();
   mode = DEVMODEW{};
   mode.dmSize = sizeof mode;
-  const wchar_t *name = display >= 0 && size_t(display) < displays_.size() ? displays_[size_t(display)].c_str() : nullptr;
+  const wchar_t *name =
+      display >= 0 && size_t(display) < displays_.size() ? displays_[size_t(display)].c_str() : nullptr;
   return EnumDisplaySettingsW(name, ENUM_CURRENT_SETTINGS, &mode) != 0;
 }
 
@@ -426,8 +445,8 @@ bool ContextImpWGL::Present() {
     ReadClientSize();
     gl_.glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
     gl_.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    gl_.glBlitFramebuffer(0, 0, render_width_, render_height_, 0, 0, client_width_, client_height_,
-                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    gl_.glBlitFramebuffer(0, 0, render_width_, render_height_, 0, 0, client_width_, client_height_, GL_COLOR_BUFFER_BIT,
+                          GL_LINEAR);
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   }
   return device_ && SwapBuffers(device_);

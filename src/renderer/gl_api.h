@@ -28,7 +28,7 @@ enum Group {
   kFramebuffer,  // 3.0, or GL_ARB_framebuffer_object, or the "EXT" names of GL_EXT_framebuffer_object
   kVertexArray,  // 3.0, or GL_ARB_vertex_array_object
   kCore31,
-  kTexStorage,   // 4.2, or the texture storage extensions
+  kTexStorage,  // 4.2, or the texture storage extensions
   kCore43,
   kBufferStorage,  // 4.4, or GL_ARB_buffer_storage
 };

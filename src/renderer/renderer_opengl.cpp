@@ -267,12 +267,12 @@ bool RendererImplementationOpenGL::SelectVersion(int override_index) {
 bool RendererImplementationOpenGL::LoadGroup(Group group, const char *suffix) {
   bool complete = true;
   std::string name;
-#define ZT_GL_LOAD(g, ret, fn, params)                                                     \
-  if (g == group) {                                                                        \
-    name = #fn;                                                                            \
-    name += suffix;                                                                        \
-    gl_.fn = reinterpret_cast<decltype(gl_.fn)>(context_->GetFunction(name.c_str()));     \
-    complete = complete && gl_.fn != nullptr;                                              \
+#define ZT_GL_LOAD(g, ret, fn, params)                                                \
+  if (g == group) {                                                                   \
+    name = #fn;                                                                       \
+    name += suffix;                                                                   \
+    gl_.fn = reinterpret_cast<decltype(gl_.fn)>(context_->GetFunction(name.c_str())); \
+    complete = complete && gl_.fn != nullptr;                                         \
   }
   ZT_GL_FUNCTIONS(ZT_GL_LOAD)
 #undef ZT_GL_LOAD
@@ -307,8 +307,7 @@ bool RendererImplementationOpenGL::LoadFunctions() {
   if (has("GL_EXT_texture_filter_anisotropic")) features_ |= kAnisotropicFiltering;
   if (version >= 300) features_ |= kBufferMapping;
   if (version >= 404 || has("GL_ARB_buffer_storage")) features_ |= kImmutableBuffers;
-  if (version >= 402 || has("GL_ARB_texture_storage") || has("GL_EXT_texture_storage"))
-    features_ |= kImmutableTextures;
+  if (version >= 402 || has("GL_ARB_texture_storage") || has("GL_EXT_texture_storage")) features_ |= kImmutableTextures;
   if (version >= 301) features_ |= kInstancedDrawing | kMultipleRenderTargets;
   if (version >= 300 || has("GL_ARB_vertex_array_object")) features_ |= kVertexArrayObjects;
   if (version >= 302 || has("GL_ARB_vertex_array_bgra") || has("GL_EXT_vertex_array_bgra"))
@@ -434,8 +433,7 @@ void RendererImplementationOpenGL::EnableCap(GLenum cap, bool &cached, bool enab
   cached = enabled;
 }
 
-void RendererImplementationOpenGL::SetViewport(int x, int y, int width, int height, float near_depth,
-                                               float far_depth) {
+void RendererImplementationOpenGL::SetViewport(int x, int y, int width, int height, float near_depth, float far_depth) {
   if (viewport_[0] != x || viewport_[1] != y || viewport_[2] != width || viewport_[3] != height) {
     gl_.glViewport(x, y, width, height);
     viewport_[0] = x;
@@ -679,8 +677,8 @@ bool RendererImplementationOpenGL::EndBitmapUpload(BitmapSurface &bitmap, bool d
       bitmap.texture = nullptr;
     }
     bitmap.format = ZT_TEXTURE_FORMAT_RGBA8;
-    result = CreateTextureObject(bitmap, bitmap.width, bitmap.height, ZT_TEXTURE_FORMAT_RGBA8, bitmap.mip_levels,
-                                 staging);
+    result =
+        CreateTextureObject(bitmap, bitmap.width, bitmap.height, ZT_TEXTURE_FORMAT_RGBA8, bitmap.mip_levels, staging);
     if (result) {
       // Image rows come top first.
       bitmap.left = 0;
@@ -713,8 +711,8 @@ bool RendererImplementationOpenGL::CreateTexture(BitmapSurface &bitmap) {
   return true;
 }
 
-bool RendererImplementationOpenGL::CreateTextureObject(BitmapSurface &bitmap, int width, int height,
-                                                       uint32_t format, int levels, const uint32_t *pixels) {
+bool RendererImplementationOpenGL::CreateTextureObject(BitmapSurface &bitmap, int width, int height, uint32_t format,
+                                                       int levels, const uint32_t *pixels) {
   if (bitmap.type == ZT_TEXTURE_TYPE_3D || !IsTextureFormatSupported(format, false)) return false;
   if (width <= 0 || height <= 0 || width > max_texture_size_ || height > max_texture_size_) return false;
   if (!(features_ & kMaxMipLevel)) levels = 1;
@@ -768,8 +766,7 @@ void RendererImplementationOpenGL::Upload(ZTGL::Texture &texture, uint32_t forma
       const GLenum face_target = cube ? kCubeFaces[face] : target;
       const uint8_t *bytes = data ? static_cast<const uint8_t *>(data) + face * face_bytes : nullptr;
       gl_.glTexImage2D(face_target, 0, GLint(internal), width, height, 0, row.pixel, type, whole ? bytes : nullptr);
-      if (bytes && !whole)
-        gl_.glTexSubImage2D(face_target, 0, 0, 0, data_width, data_height, row.pixel, type, bytes);
+      if (bytes && !whole) gl_.glTexSubImage2D(face_target, 0, 0, 0, data_width, data_height, row.pixel, type, bytes);
     }
   }
   if (levels > 1) {
@@ -903,7 +900,8 @@ bool RendererImplementationOpenGL::CreateProgram(ShaderTool::ShaderRecord &shade
   gl_.glLinkProgram(program);
   GLint linked = 0;
   gl_.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to link a program:\n%s", InfoLog(program, true).c_str());
+  if (!linked)
+    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to link a program:\n%s", InfoLog(program, true).c_str());
   // The shaders are not needed once linked (or once linking failed).
   for (int round = 0; round < 16; ++round) {
     GLuint attached[10];
@@ -1140,13 +1138,12 @@ void RendererImplementationOpenGL::DrawIndexedTriangles(Buffer *vertices, int, B
 }
 
 void RendererImplementationOpenGL::DrawIndexedLines(Buffer *vertices, Buffer *indices, int lines) {
-  if (lines <= 0 || !PrepareDraw(static_cast<ZTGL::Buffer *>(vertices), static_cast<ZTGL::Buffer *>(indices)))
-    return;
+  if (lines <= 0 || !PrepareDraw(static_cast<ZTGL::Buffer *>(vertices), static_cast<ZTGL::Buffer *>(indices))) return;
   gl_.glDrawElements(GL_LINES, 2 * lines, GL_UNSIGNED_SHORT, nullptr);
 }
 
-void RendererImplementationOpenGL::DrawIndexedTrianglesInstanced(Buffer *vertices, int, Buffer *indices,
-                                                                 int triangles, int instances) {
+void RendererImplementationOpenGL::DrawIndexedTrianglesInstanced(Buffer *vertices, int, Buffer *indices, int triangles,
+                                                                 int instances) {
   if (!gl_.glDrawElementsInstanced || triangles <= 0 || instances <= 0) return;
   if (!PrepareDraw(static_cast<ZTGL::Buffer *>(vertices), static_cast<ZTGL::Buffer *>(indices))) return;
   gl_.glDrawElementsInstanced(GL_TRIANGLES, 3 * triangles, GL_UNSIGNED_SHORT, nullptr, instances);

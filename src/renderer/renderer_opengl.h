@@ -53,7 +53,7 @@ class Buffer : public ZTRenderer::Buffer {
 // A linked program: what the shader record's `program` points to.
 struct Program {
   GLuint name = 0;
-  GLint viewport_location = -1;  // "_const_viewport_dimensions", -1 when not declared
+  GLint viewport_location = -1;           // "_const_viewport_dimensions", -1 when not declared
   std::vector<GLint> constant_locations;  // vertex constants, then pixel constants
 };
 

@@ -65,7 +65,9 @@ std::vector<uint32_t> TextureFormatFallbacks(uint32_t format) {
   }
 }
 
-bool IsDepthFormat(uint32_t format) { return format >= ZT_TEXTURE_FORMAT_D16_FLOAT && format <= ZT_TEXTURE_FORMAT_D32_FLOAT; }
+bool IsDepthFormat(uint32_t format) {
+  return format >= ZT_TEXTURE_FORMAT_D16_FLOAT && format <= ZT_TEXTURE_FORMAT_D32_FLOAT;
+}
 
 void SetSubRectangle(BitmapSurface &bitmap, int x, int y, int width, int height) {
   if (bitmap.texture_width <= 0 || bitmap.texture_height <= 0) return;

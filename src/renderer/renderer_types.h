@@ -56,7 +56,7 @@ struct BitmapSurface {
   uint32_t flags = 0;
   uint32_t *pixels = nullptr;
   Texture *texture = nullptr;
-  int32_t texture_width = 0, texture_height = 0;  // allocated, maybe a power of two above
+  int32_t texture_width = 0, texture_height = 0;   // allocated, maybe a power of two above
   float left = 0, top = 0, right = 1, bottom = 1;  // the bitmap's area inside the texture
 };
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -94,9 +96,8 @@ class RendererPixels : public ::testing::Test {
     read_pixels_ = reinterpret_cast<decltype(read_pixels_)>(gl->GetFunction("glReadPixels"));
 
     ShaderTool::ShaderDescription description;
-    description.vertex_inputs = {{"position", ZT_VERTEX_POSITION},
-                                 {"color", ZT_VERTEX_COLOR},
-                                 {"uv", ZT_VERTEX_TEXTURE_COORDINATE_0}};
+    description.vertex_inputs = {
+        {"position", ZT_VERTEX_POSITION}, {"color", ZT_VERTEX_COLOR}, {"uv", ZT_VERTEX_TEXTURE_COORDINATE_0}};
     description.pixel_outputs = {"color"};
     description.pixel_textures.resize(1);
     description.pixel_textures[0].name = "image";
@@ -173,8 +174,8 @@ BitmapSurface RendererPixels::white_;
 
 void ExpectNear(std::array<int, 3> got, std::array<int, 3> want, int tolerance, const char *what) {
   for (int i = 0; i < 3; ++i)
-    EXPECT_NEAR(got[i], want[i], tolerance) << what << " channel " << i << ": " << got[0] << "," << got[1] << ","
-                                            << got[2];
+    EXPECT_NEAR(got[i], want[i], tolerance)
+        << what << " channel " << i << ": " << got[0] << "," << got[1] << "," << got[2];
 }
 
 TEST_F(RendererPixels, VertexColoursKeepTheirChannels) {
@@ -223,8 +224,8 @@ TEST_F(RendererPixels, DepthFunctions) {
   struct Case {
     uint32_t function;
     bool near_passes;
-  } cases[] = {{ZT_COMPARE_NEVER, false},   {ZT_COMPARE_LESS, true},        {ZT_COMPARE_EQUAL, false},
-               {ZT_COMPARE_LESS_EQUAL, true}, {ZT_COMPARE_GREATER, false},  {ZT_COMPARE_NOT_EQUAL, true},
+  } cases[] = {{ZT_COMPARE_NEVER, false},         {ZT_COMPARE_LESS, true},     {ZT_COMPARE_EQUAL, false},
+               {ZT_COMPARE_LESS_EQUAL, true},     {ZT_COMPARE_GREATER, false}, {ZT_COMPARE_NOT_EQUAL, true},
                {ZT_COMPARE_GREATER_EQUAL, false}, {ZT_COMPARE_ALWAYS, true}};
   for (const Case &c : cases) {
     Clear(0, 0, 0);
@@ -244,8 +245,11 @@ TEST_F(RendererPixels, ClockwiseIsTheFrontFace) {
     uint32_t cull;
     bool clockwise;
     bool drawn;
-  } cases[] = {{ZT_CULL_BACK, true, true}, {ZT_CULL_BACK, false, false}, {ZT_CULL_FRONT, true, false},
-               {ZT_CULL_FRONT, false, true}, {ZT_CULL_NONE, false, true}};
+  } cases[] = {{ZT_CULL_BACK, true, true},
+               {ZT_CULL_BACK, false, false},
+               {ZT_CULL_FRONT, true, false},
+               {ZT_CULL_FRONT, false, true},
+               {ZT_CULL_NONE, false, true}};
   for (const Case &c : cases) {
     Clear(0, 0, 0);
     renderer_->SetCullMode(c.cull);
@@ -260,8 +264,8 @@ TEST_F(RendererPixels, UploadedImageKeepsRgbaOrderAndRowsTopFirst) {
   int pitch = 0;
   uint8_t *rows = reinterpret_cast<uint8_t *>(renderer_->BeginBitmapUpload(image, 2, 2, pitch));
   ASSERT_NE(rows, nullptr);
-  const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255,  // top row: red, green
-                              0, 0, 255, 255, 255, 255, 0, 255};  // bottom row: blue, yellow
+  const uint8_t texels[16] = {255, 0, 0,   255, 0,   255, 0, 255,   // top row: red, green
+                              0,   0, 255, 255, 255, 255, 0, 255};  // bottom row: blue, yellow
   memcpy(rows, texels, sizeof texels);
   ASSERT_TRUE(renderer_->EndBitmapUpload(image, false));
   Texture *textures[8] = {image.texture};
@@ -337,6 +341,39 @@ TEST_F(RendererPixels, ManyCreateDestroyCyclesReuseNamesAndKeepMemoryFlat) {
   Clear(0, 0, 0);
   Quad(-1, -1, 1, 1, 0, 0, 255, 0, 255);
   ExpectNear(Pixel(128, 128), {0, 255, 0}, 0, "draws after the cycles");
+}
+
+// Steered by the Python side, which screenshots the display while the
+// frame is shown: PIXELS_SPLIT_READY is written once it is presented, and
+// the frame is presented again until PIXELS_SPLIT_DONE exists.
+TEST_F(RendererPixels, FullscreenModeRendersOffscreenAndScalesToTheDisplay) {
+  const char *ready = getenv("PIXELS_SPLIT_READY"), *done = getenv("PIXELS_SPLIT_DONE");
+  if (!ready || !done) GTEST_SKIP() << "needs the screenshot side";
+  ASSERT_TRUE(renderer_->SetDisplayMode(0, 800, 600, false));
+  EXPECT_NE(renderer_->Context().GetDefaultFramebuffer(), 0u);  // the display is 1280 x 720
+  auto draw = [] {
+    const float red[4] = {1, 0, 0, 1}, blue[4] = {0, 0, 1, 1};
+    renderer_->EnableScissor(0, 0, 400, 600);
+    renderer_->ClearColor(red);
+    renderer_->EnableScissor(400, 0, 400, 600);
+    renderer_->ClearColor(blue);
+    renderer_->DisableScissor();
+  };
+  draw();
+  uint8_t left[4] = {}, right[4] = {};
+  read_pixels_(399, 300, 1, 1, 0x1908, 0x1401, left);
+  read_pixels_(400, 300, 1, 1, 0x1908, 0x1401, right);
+  EXPECT_EQ(left[0], 255);
+  EXPECT_EQ(right[2], 255);
+  ASSERT_TRUE(renderer_->Present());
+  if (FILE *f = fopen(ready, "w")) fclose(f);
+  for (int i = 0; i < 600 && GetFileAttributesA(done) == INVALID_FILE_ATTRIBUTES; ++i) {
+    Sleep(50);
+    draw();
+    renderer_->Present();
+  }
+  ASSERT_TRUE(renderer_->SetDisplayMode(0, kSize, kSize, true));
+  EXPECT_EQ(renderer_->Context().GetDefaultFramebuffer(), 0u);  // back to drawing the window directly
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ class GLApp:
         shutil.copy(ZENTA, folder)
         shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
         write_prog_xml(folder, application={"fps_limit": "30", **(application or {})},
-                       developer={"developer_mode": "0", "force_windowed": "1"})
+                       developer={"developer_mode": "0", "force_windowed": "1", "logging_verbose_level": "0"})
         self.out = os.path.join(session.work, name + "-fixture.txt")
         full_env = {"FIXTURE_OUT": windows_path(self.out)}
         full_env.update(env or {})
@@ -84,8 +84,8 @@ class PresentedFrames(unittest.TestCase):
         self.assertIn("read middle 255,0,0 corner 0,0,255", lines)  # the back buffer before presenting
         self.assertIn("swap interval 0", lines)  # DISABLE_VSYNC
         self.assertIn("viewport 0,0,640,480", lines)
-        info = [line for line in lines if line.startswith("system info")]
-        self.assertTrue(info and "GPU: llvmpipe" in info[0], lines)
+        # GetSystemInfoText, one line each: "CPU: ...", "GPU: ...", ...
+        self.assertTrue([line for line in lines if line.startswith("GPU: llvmpipe")], lines)
         out = run.out
         self.assertRegex(out, r"Using OpenGL renderer version 4\.\d \(core profile\)\.")
         self.assertIn("Using OpenGL Shading Language version 4.40.", out)

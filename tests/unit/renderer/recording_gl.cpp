@@ -36,8 +36,8 @@ struct Stub<Name, R (*)(A...)> {
   }
 };
 
-#define ZT_STUB_NAME(group, ret, name, params) \
-  struct Name_##name {                         \
+#define ZT_STUB_NAME(group, ret, name, params)  \
+  struct Name_##name {                          \
     static constexpr const char *value = #name; \
   };
 ZT_GL_FUNCTIONS(ZT_STUB_NAME)
@@ -53,7 +53,8 @@ const GLubyte *GetString(GLenum name) {
     case GL_RENDERER: return reinterpret_cast<const GLubyte *>(gl.script.renderer.c_str());
     case GL_EXTENSIONS:
       g_joined_extensions.clear();
-      for (const std::string &e : gl.script.extensions) g_joined_extensions += (g_joined_extensions.empty() ? "" : " ") + e;
+      for (const std::string &e : gl.script.extensions)
+        g_joined_extensions += (g_joined_extensions.empty() ? "" : " ") + e;
       return reinterpret_cast<const GLubyte *>(g_joined_extensions.c_str());
     default: return nullptr;
   }

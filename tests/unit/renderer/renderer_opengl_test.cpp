@@ -82,16 +82,41 @@ struct VersionCase {
 
 TEST_F(OpenGLRendererTest, DriverVersionChoosesShadingLanguageAndTarget) {
   const VersionCase cases[] = {
-      {"4.5 (Core Profile) Mesa 22.3.6", 1, {}, "Using OpenGL renderer version 4.5 (core profile).",
-       "Using OpenGL Shading Language version 4.40.", "#version 440", 8},
-      {"3.3 Mesa", 2, {}, "Using OpenGL renderer version 3.3 (compatibility profile).",
-       "Using OpenGL Shading Language version 3.30.", "#version 330", 8},
-      {"3.1 Mesa", 0, {}, "Using OpenGL renderer version 3.1.", "Using OpenGL Shading Language version 1.40.",
-       "#version 140", 8},
-      {"3.0 Mesa", 0, {}, "Using OpenGL renderer version 3.0.", "Using OpenGL Shading Language version 1.20.",
-       "#version 120", 4},
-      {"2.1 Mesa", 0, {"GL_EXT_framebuffer_object"}, "Using OpenGL renderer version 2.1.",
-       "Using OpenGL Shading Language version 1.20.", "#version 120", 4},
+      {"4.5 (Core Profile) Mesa 22.3.6",
+       1,
+       {},
+       "Using OpenGL renderer version 4.5 (core profile).",
+       "Using OpenGL Shading Language version 4.40.",
+       "#version 440",
+       8},
+      {"3.3 Mesa",
+       2,
+       {},
+       "Using OpenGL renderer version 3.3 (compatibility profile).",
+       "Using OpenGL Shading Language version 3.30.",
+       "#version 330",
+       8},
+      {"3.1 Mesa",
+       0,
+       {},
+       "Using OpenGL renderer version 3.1.",
+       "Using OpenGL Shading Language version 1.40.",
+       "#version 140",
+       8},
+      {"3.0 Mesa",
+       0,
+       {},
+       "Using OpenGL renderer version 3.0.",
+       "Using OpenGL Shading Language version 1.20.",
+       "#version 120",
+       4},
+      {"2.1 Mesa",
+       0,
+       {"GL_EXT_framebuffer_object"},
+       "Using OpenGL renderer version 2.1.",
+       "Using OpenGL Shading Language version 1.20.",
+       "#version 120",
+       4},
       {"2.0 Mesa", 0, {}, "OpenGL renderer version 2.0 is not supported.", nullptr, nullptr, 0},
   };
   for (const VersionCase &c : cases) {
@@ -119,13 +144,13 @@ TEST_F(OpenGLRendererTest, ConfiguredVersionOnlyLowersAndMustBeInTheTable) {
   struct Case {
     const char *driver;
     const char *configured;
-    int first_index;              // handed to the context
-    const char *override_line;    // null: none
+    int first_index;            // handed to the context
+    const char *override_line;  // null: none
     const char *header;
   } cases[] = {
       {"4.5 (Core Profile)", "3.1", 7, "Overriding renderer version to 3.1.", "#version 140"},
       {"4.5 (Core Profile)", "4.4", 0, "Overriding renderer version to 4.4.", "#version 440"},
-      {"3.3", "4.0", 4, nullptr, "#version 330"},  // above the driver: ignored
+      {"3.3", "4.0", 4, nullptr, "#version 330"},                 // above the driver: ignored
       {"4.5 (Core Profile)", "3.5", 0, nullptr, "#version 440"},  // not in the table
       {"4.5 (Core Profile)", "4.", 0, nullptr, "#version 440"},
       {"4.5 (Core Profile)", "x.y", 0, nullptr, "#version 440"},
@@ -388,7 +413,8 @@ TEST_F(OpenGLRendererTest, VertexColoursAreSwappedWithoutTheBgraAttributeFormat)
     ASSERT_TRUE(Start());
     ZTRenderer::Buffer *vertices = renderer->CreateVertexBuffer(7, 2, 0, nullptr);  // position, colour, uv
     // The colour attribute: 4 bytes read as B, G, R, A (GL_BGRA) when GL can.
-    EXPECT_TRUE(gl.Has(c.swapped ? "glVertexAttribPointer(1,4,5121,1,24,p)" : "glVertexAttribPointer(1,32993,5121,1,24,p)"));
+    EXPECT_TRUE(
+        gl.Has(c.swapped ? "glVertexAttribPointer(1,4,5121,1,24,p)" : "glVertexAttribPointer(1,32993,5121,1,24,p)"));
     auto *bytes = static_cast<uint8_t *>(renderer->MapVertexBuffer(vertices));
     ASSERT_NE(bytes, nullptr);
     for (int v = 0; v < 2; ++v) {
@@ -523,7 +549,9 @@ TEST_F(OpenGLRendererTest, CompileAndLinkFailuresLeaveNoProgram) {
     const char *message;
   } cases[] = {
       {{GL_VERTEX_SHADER}, false, "", "OpenGL renderer failed to compile the vertex shader:\nno log available."},
-      {{GL_FRAGMENT_SHADER}, false, "0:3(1): error: syntax error",
+      {{GL_FRAGMENT_SHADER},
+       false,
+       "0:3(1): error: syntax error",
        "OpenGL renderer failed to compile the fragment shader:\n0:3(1): error: syntax error"},
       {{}, true, "", "OpenGL renderer failed to link a program:\nno log available."},
       {{}, true, "error: unresolved", "OpenGL renderer failed to link a program:\nerror: unresolved"},

@@ -9,8 +9,8 @@ namespace {
 using namespace ZTRenderer;
 
 TEST(RendererTypes, VertexSizesComeFromTheFixedTable) {
-  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 12},   {7, 24},   {15, 36}, {47, 48}, {111, 60},
-                                                 {385, 32}, {399, 56}, {495, 80}, {3, 24}, {0, 24}, {511, 24}};
+  const std::pair<uint32_t, uint32_t> sizes[] = {{1, 12},   {7, 24},   {15, 36}, {47, 48}, {111, 60}, {385, 32},
+                                                 {399, 56}, {495, 80}, {3, 24},  {0, 24},  {511, 24}};
   for (auto [format, size] : sizes) EXPECT_EQ(VertexSize(format), size) << format;
 }
 
