@@ -314,7 +314,7 @@ TEST_F(RendererPixels, FloatTargetFallsBackOnlyWhereFloatFormatsExist) {
   if (target.texture) renderer_->DestroyTexture(target.texture);
 }
 
-TEST_F(RendererPixels, ManyCreateDestroyCyclesReuseNamesAndKeepMemoryFlat) {
+TEST_F(RendererPixels, ManyCreateDestroyCyclesKeepMemoryFlat) {
   auto memory = [] {
     PROCESS_MEMORY_COUNTERS counters{};
     GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
