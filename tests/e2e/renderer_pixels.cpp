@@ -304,6 +304,55 @@ TEST_F(RendererPixels, RenderTargetReadsBackTopRowFirst) {
   renderer_->DestroyTexture(target.texture);
 }
 
+TEST_F(RendererPixels, MipmapsFollowRenderingIntoTheTexture) {
+  BitmapSurface target;
+  target.width = target.height = 8;
+  target.mip_levels = 0;  // the whole chain, down to 1 x 1
+  target.flags = kBitmapRenderTarget;
+  ASSERT_TRUE(renderer_->CreateTexture(target));
+  ASSERT_EQ(target.mip_levels, 4);
+  RenderTargetSet set;
+  set.color[0] = &target;
+  renderer_->SetRenderTargets(set);
+  renderer_->SetViewport(0, 0, 8, 8, 0, 1);
+  Clear(0, 1, 0);
+  SetUp();  // back to the window; binding the texture regenerates its levels
+  Texture *textures[8] = {target.texture};
+  renderer_->BindTextures(textures);
+  Clear(0, 0, 0);
+  // The whole texture into one pixel samples the 1 x 1 level.
+  const float pixel = 2.0f / kSize;
+  Quad(-1, 1 - pixel, -1 + pixel, 1, 0, 255, 255, 255, 255);
+  ExpectNear(Pixel(0, 0), {0, 255, 0}, 1, "smallest level");
+  renderer_->DestroyTexture(target.texture);
+}
+
+TEST_F(RendererPixels, CubeTargetFacesAreAddressedByIndex) {
+  BitmapSurface cube;
+  cube.width = cube.height = 4;
+  cube.type = ZT_TEXTURE_TYPE_CUBE;
+  cube.flags = kBitmapRenderTarget;
+  ASSERT_TRUE(renderer_->CreateTexture(cube));
+  RenderTargetSet set;
+  set.color[0] = &cube;
+  renderer_->SetViewport(0, 0, 4, 4, 0, 1);
+  const float colors[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  for (int face = 0; face < 6; ++face) {
+    set.face[0] = face;
+    ASSERT_TRUE(renderer_->SetRenderTargets(set));
+    Clear(colors[face][0], colors[face][1], colors[face][2]);
+  }
+  // Read-back takes the +X face: face index 0, untouched by the five after it.
+  std::vector<uint32_t> pixels(16);
+  cube.pixels = pixels.data();
+  ASSERT_TRUE(renderer_->ReadRenderTargetPixels(cube));
+  const uint8_t *texel = reinterpret_cast<const uint8_t *>(&pixels[5]);
+  EXPECT_EQ((std::array<int, 3>{texel[0], texel[1], texel[2]}), (std::array<int, 3>{255, 0, 0}));
+  cube.pixels = nullptr;
+  renderer_->SetRenderTargets({});
+  renderer_->DestroyTexture(cube.texture);
+}
+
 TEST_F(RendererPixels, FloatTargetFallsBackOnlyWhereFloatFormatsExist) {
   const bool float_formats = renderer_->Major() >= 3;
   EXPECT_EQ(renderer_->IsTextureFormatSupported(ZT_TEXTURE_FORMAT_R32_FLOAT, true), float_formats);
