@@ -71,6 +71,8 @@ static int Init(void) {
   }
   zt->threading->CreateThread("HelloWorker", Worker, NULL, 0);
   zt->Log(ZT_LOG_SYSTEM, "hello: run number %d on this machine.", CountVisits());
+  /* The renderer names the graphics device it presents frames with. */
+  zt->Log(ZT_LOG_SYSTEM, "hello: system summary:\n%s", zt->GetSystemInfoText());
 
   /* data/greeting.txt ships inside data.pak beside the executable. */
   zt_file_t *file = zt->file_system->OpenFile("res://data/greeting.txt", "r");

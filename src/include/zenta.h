@@ -458,6 +458,48 @@ typedef struct zt_point_t {
   int32_t y;
 } zt_point_t;
 
+/* Graphics values shared with the renderer back end. */
+enum { /* texture formats: a bitmap's `format` */
+       ZT_TEXTURE_FORMAT_D16_FLOAT = 1,
+       ZT_TEXTURE_FORMAT_D24_FLOAT = 2,
+       ZT_TEXTURE_FORMAT_D32_FLOAT = 3,
+       ZT_TEXTURE_FORMAT_R16_FLOAT = 4,
+       ZT_TEXTURE_FORMAT_RGBA16_FLOAT = 5,
+       ZT_TEXTURE_FORMAT_R32_FLOAT = 6,
+       ZT_TEXTURE_FORMAT_RGBA8 = 7, /* every loaded image */
+       ZT_TEXTURE_FORMAT_RGB8 = 8
+};
+enum { ZT_TEXTURE_TYPE_2D = 1, ZT_TEXTURE_TYPE_3D = 2, ZT_TEXTURE_TYPE_CUBE = 3 };
+/* Vertex format bits. In memory the attributes follow in the order listed
+ * here: texture coordinate 1 comes right after texture coordinate 0. */
+enum {
+  ZT_VERTEX_POSITION = 1,             /* 3 floats */
+  ZT_VERTEX_COLOR = 2,                /* bytes B, G, R, A */
+  ZT_VERTEX_TEXTURE_COORDINATE_0 = 4, /* 2 floats */
+  ZT_VERTEX_TEXTURE_COORDINATE_1 = 16,
+  ZT_VERTEX_NORMAL = 8,           /* 3 floats */
+  ZT_VERTEX_TANGENT = 32,         /* 3 floats */
+  ZT_VERTEX_BITANGENT = 64,       /* 3 floats */
+  ZT_VERTEX_4_BONE_INDICES = 128, /* 4 bytes */
+  ZT_VERTEX_4_BONE_WEIGHTS = 256  /* 4 floats */
+};
+enum { ZT_BLEND_ALPHA = 1, ZT_BLEND_ADDITIVE = 2, ZT_BLEND_NONE = 3, ZT_BLEND_SUBTRACTIVE = 4, ZT_BLEND_MULTIPLY = 5 };
+/* Depth compare functions, cull modes, sampler filters and address modes. */
+enum {
+  ZT_COMPARE_NEVER = 0,
+  ZT_COMPARE_LESS = 1,
+  ZT_COMPARE_EQUAL = 2,
+  ZT_COMPARE_LESS_EQUAL = 3,
+  ZT_COMPARE_GREATER = 4,
+  ZT_COMPARE_NOT_EQUAL = 5,
+  ZT_COMPARE_GREATER_EQUAL = 6,
+  ZT_COMPARE_ALWAYS = 7
+};
+enum { ZT_CULL_NONE = 0, ZT_CULL_FRONT = 1, ZT_CULL_BACK = 2 }; /* the front face is clockwise */
+enum { ZT_FILTER_NONE = 0, ZT_FILTER_POINT = 1, ZT_FILTER_LINEAR = 2, ZT_FILTER_ANISOTROPIC = 3 };
+enum { ZT_ADDRESS_CLAMP = 1, ZT_ADDRESS_WRAP = 2, ZT_ADDRESS_MIRROR = 3 };
+enum { ZT_BUFFER_USAGE_STATIC = 4 }; /* without it a buffer is dynamic */
+
 /* What GetPlatformInfo answers. */
 typedef struct zt_platform_info_t {
   const char *platform_id; /* "WINDOWS" */

@@ -297,12 +297,13 @@ bool Initialize() {
     return false;
   }
   if (ZTServices::InitializeGraphics() == Status::Failed) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Destroying window...");
+    ZTServices::DestroyWindowAfterFailure();
     return false;
   }
   ZTServices::InitializeInput();
   ZTServices::InitializeSound();  // the silent back end with NO_SOUND
   if (state.program) state.program->developer_mode = ZTDiagnostics::GetSettings().developer_mode;
+  state.draw_black_screen = IsFeatureEnabled("DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM");
   state.core_initialised = true;
   ZTFileSystem::SetEngineInitialised(true);
   ValidateProgramDatabase();  // developer mode only; the log is open by now
@@ -334,7 +335,10 @@ void RunFrame() {
     if (program_delta > 0.0f && program->Update) program->Update(program_delta);
     int depths[4];
     ZTServices::StackDepths(depths);
-    if (program->Draw) program->Draw(delta);
+    if (state.draw_black_screen)
+      ZTServices::DrawBlackScreen();
+    else if (program->Draw)
+      program->Draw(delta);
     CheckStackDepths(depths);
     ZTServices::FrameEndServices();
   }

@@ -16,6 +16,7 @@ struct RunState {
   bool core_initialised = false;
   bool program_initialised = false;
   bool pre_initialised = false;
+  bool draw_black_screen = false;  // DEBUG_DRAW_BLACK_SCREEN_INSTEAD_OF_PROGRAM: a black clear instead of Draw
   uint64_t frame_number = 0;
   zt_program_t *program = nullptr;
   std::string command_line;

@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "main/graphics.h"
 #include "main/platform.h"
 
 namespace ZTCore {
@@ -14,7 +15,7 @@ namespace {
 int NullInit() { return 1; }
 void NullShutdown() {}
 void NullUpdate(float) {}
-void NullDraw(float) {}  // clears the screen to green once there is a renderer
+void NullDraw(float) { ZTServices::ClearScreen(0.0f, 1.0f, 0.0f, 1.0f); }  // a program that draws nothing shows green
 int NullOnEvent(zt_event_t *) { return 0; }
 
 constexpr size_t kCallbacksOffset = offsetof(zt_program_t, Init);

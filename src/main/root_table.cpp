@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <string>
 
 #include "audio/audio_api.h"
 #include "diagnostics/log.h"

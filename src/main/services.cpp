@@ -14,9 +14,10 @@
 #include "main/config.h"
 #include "main/data_files.h"
 #include "main/engine.h"
+#include "main/graphics.h"
 #include "main/program_config.h"
-#include "platform/cursors.h"
 #include "main/root_table.h"
+#include "platform/cursors.h"
 #include "platform/input_backends.h"
 #include "platform/input_xinput.h"
 #include "platform/system_info.h"
@@ -33,6 +34,7 @@ std::vector<std::string> g_unsaid;  // noticed before the log was open
 bool g_window_and_input = true;
 bool g_input_started = false;
 bool g_sound_started = false;
+ZTWindow::WindowRequest g_window_request;
 
 zt_program_t *CurrentProgram() { return ZTCore::State().program; }
 bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
@@ -42,6 +44,7 @@ bool ShutdownSignalled() { return ZTCore::IsShutdownSignalled(); }
 void ActivationChanged(bool active) {
   ZTCore::State().active = active;
   ZTInput::SetInputBackendsActive(active);
+  SetRendererActive(active);
 }
 
 }  // namespace
@@ -92,7 +95,10 @@ Status InitializeFileSystems() {
   return bases ? Status::Ok : Status::Failed;
 }
 Status ReadProgramConfiguration() { return ZTCore::ReadProgramConfiguration() ? Status::Ok : Status::Failed; }
-void CreateRendererObject() { NotYet("Renderer implementation"); }
+void CreateRendererObject() {
+  if (g_window_and_input) CreateRenderer();
+  if (!HasRenderer()) NotYet("Renderer implementation");
+}
 void AddPackages() {
   ZTCore::AddConfiguredPackages();
   ZTOnline::SetSimulatedLatency(ZTCore::Config().simulated_latency_ms);
@@ -122,6 +128,7 @@ Status CreateEngineWindow() {
       ZTWindow::ChooseWindowRequest(config.force_resolution, {config.forced_width, config.forced_height}, program_size,
                                     windowed, ZTWindow::DesktopSize());
   ZTDiagnostics::GetSettings().windowed = request.windowed;
+  g_window_request = request;
   const bool created =
       ZTWindow::CreateEngineWindow(request, program ? program->title : "", ZTDiagnostics::GetSettings().developer_mode);
   if (created) ZTCore::State().active = ZTWindow::IsActive();
@@ -130,8 +137,14 @@ Status CreateEngineWindow() {
 // Once a renderer starts it hands its adapter description to
 // ZTSystemInfo::SetGpuName, which replaces the display device's name.
 Status InitializeGraphics() {
-  NotYet("Graphics");
-  return Status::NotAvailable;
+  if (!HasRenderer() || !ZTWindow::WindowExists()) {
+    NotYet("Graphics");
+    return Status::NotAvailable;
+  }
+  const bool vsync = !ZTCore::IsFeatureEnabled("DISABLE_VSYNC");
+  if (!InitializeRenderer(g_window_request.size.width, g_window_request.size.height, g_window_request.windowed, vsync))
+    return Status::Failed;
+  return Status::Ok;
 }
 void InitializeInput() {
   if (!g_window_and_input) {
@@ -147,27 +160,33 @@ void InitializeSound() {
   g_sound_started = true;
 }
 
-bool PresentWaitsForVsync() { return false; }
-bool RendererUsable() { return true; }
+bool PresentWaitsForVsync() { return g_window_and_input && ZTWindow::IsSupported(); }
+bool RendererUsable() { return RendererReady(); }
 float FrameBeginServices(float delta) {
   ZTInput::PollInputBackends();
   ZTAudio::UpdateAudio();
-  return ZTOnline::UpdateModules(delta);
+  const float program_delta = ZTOnline::UpdateModules(delta);
+  BeginRendererFrame();
+  return program_delta;
 }
+void DrawBlackScreen() { ClearScreen(0.0f, 0.0f, 0.0f, 1.0f); }
 void StackDepths(int depths[4]) {
   for (int i = 0; i < 4; ++i) depths[i] = 0;
 }
 void FrameEndServices() {
   ZTAudio::EndAudioFrame();
+  EndRendererFrame();
   ZTInput::EndInputFrame();
   ZTCursor::ApplyPendingCursor();  // asked for by other threads
 }
-void ApplyPendingDisplayChanges() {}
+void ApplyPendingDisplayChanges() { ApplyPendingRendererReinitialisation(); }
+void DestroyWindowAfterFailure() { ZTWindow::DestroyEngineWindow(); }
 void ShutdownServices() {
   if (g_sound_started) ZTAudio::StopSound();
   g_sound_started = false;
   if (g_input_started) ZTInput::ShutdownInputBackends();
   g_input_started = false;
+  ShutdownRenderer();
   ZTWindow::DestroyEngineWindow();
   ZTOnline::ShutdownModules();
 }

@@ -28,6 +28,7 @@ Status CreateEngineWindow();
 Status InitializeGraphics();
 void InitializeInput();
 void InitializeSound();
+void DestroyWindowAfterFailure();  // logs "Destroying window..."
 
 // The frame.
 bool PresentWaitsForVsync();  // false until a renderer presents frames
@@ -36,6 +37,7 @@ bool RendererUsable();        // no renderer built yet counts as usable so the p
 // delta for this frame (0 while an extension module pauses the program).
 float FrameBeginServices(float delta);
 void StackDepths(int depths[4]);  // world, view, projection, render target
+void DrawBlackScreen();           // in place of the program's Draw (debug feature)
 void FrameEndServices();          // console, letterbox, batch flush, uploads, present
 void ApplyPendingDisplayChanges();
 

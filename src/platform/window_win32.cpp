@@ -207,6 +207,9 @@ bool SwallowedSystemKey(WPARAM key) {
 }
 
 LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  // Other windows of the class (the rendering context's temporary window)
+  // are not the engine's: destroying one must not end the message loop.
+  if (g_window && window != g_window) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_DESTROY: PostQuitMessage(0); return 0;
     case WM_ERASEBKGND: return 1;

@@ -39,7 +39,7 @@ TEST_F(PlaceholderTablesTest, EachSlotAnswersWithItsType) {
   EXPECT_EQ(Call<void *>(zt->graphics, 35), nullptr);  // GetBitmap
   EXPECT_EQ(Call<int>(zt->graphics, 44), 2048);        // GetMaxTextureSize without a renderer
   EXPECT_EQ(Call<int>(zt->graphics, 63), -1);          // FindShaderTexture: not found
-  Call<void>(zt->graphics, 140);  // the last graphics slot exists
+  Call<void>(zt->graphics, 140);                       // the last graphics slot exists
   const auto texts = HistoryTexts();
   int graphics_notices = 0;
   for (const std::string &text : texts) graphics_notices += text == "[SYSTEM] Graphics: not available yet.";
