@@ -12,7 +12,9 @@
 typedef HGLRC(WINAPI *CreateContextAttribs)(HDC, HGLRC, const int *);
 
 static HGLRC MakeContext(HWND window, HDC *device, CreateContextAttribs create) {
-  PIXELFORMATDESCRIPTOR descriptor = {sizeof descriptor, 1};
+  PIXELFORMATDESCRIPTOR descriptor = {0};
+  descriptor.nSize = sizeof descriptor;
+  descriptor.nVersion = 1;
   descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
   descriptor.iPixelType = PFD_TYPE_RGBA;
   descriptor.cRedBits = descriptor.cGreenBits = descriptor.cBlueBits = 8;
