@@ -32,6 +32,10 @@ fi
 if [ -f "$ZT_BUILD/win64/bench/bare_window.exe" ] && [ -f "$ZT_BUILD/win64/bin/zenta.exe" ]; then
   ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/window_startup.py"
 fi
+# Start-up to the first presented frame, against a bare WGL program.
+if [ -f "$ZT_BUILD/win64/bench/bare_gl.exe" ] && [ -f "$ZT_BUILD/win64/tests/e2e/fixtures/gl/prog.dll" ]; then
+  ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/gl_startup.py"
+fi
 # The HTTP client under Wine, when the product build has its benchmark.
 if [ -f "$ZT_BUILD/win64/bench/zt_http_wine_bench.exe" ]; then
   python3 "$ZT_ROOT/bench/http_wine_bench.py" "$ZT_BUILD/win64" "$ZT_ROOT"
