@@ -7,6 +7,7 @@
 
 #include "fuzz_engine.h"
 #include "main/config.h"
+#include "main/event_queue.h"
 #include "main/root_table.h"
 #include "services/extension_calls.h"
 #include "services/module_host.h"
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const char *name = kCalls[data[0] % (sizeof kCalls / sizeof kCalls[0])];
   const std::string argument(reinterpret_cast<const char *>(data + 1), size - 1);
   ZTCore::RootTable()->CallPlatform(name, argument.c_str());
+  ZTCore::ClearEvents();  // "SEND_OK" events are freed with the queue, as at delivery
   int value;
   ZTOnline::ParseInteger(argument, value);
   for (const std::string &field : ZTOnline::SplitFields(argument.c_str(), ',', 2047))
