@@ -285,8 +285,6 @@ void ShowFrame(Bitmap &sequence, int index) {
   index = index < 0 ? 0 : index % count;
   const Bitmap &frame = sequence.frames[size_t(index)];
   sequence.current_frame = index;
-  sequence.width = frame.width;
-  sequence.height = frame.height;
   sequence.rect = frame.rect;
   sequence.FreePixels();
   if (frame.pixels && sequence.AllocatePixels(uint32_t(frame.pixel_width), uint32_t(frame.pixel_height)))

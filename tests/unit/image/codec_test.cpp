@@ -235,6 +235,15 @@ TEST_F(ImageCodecTest, DamagedPngAndJpegFailOrKeepWhatTheyHave) {
   ASSERT_TRUE(Decode("jpg", Bytes(jpg.begin(), jpg.begin() + long(jpg.size() * 2 / 3)), out));
   EXPECT_EQ(out.pixel_width, 64);
   EXPECT_TRUE(Logged("ImageLoaderJPEG: Premature end of JPEG file - 'MEMORY'."));
+  // A 12-bit JPEG (its frame header patched) is refused with the library's words.
+  Bytes twelve = jpg;
+  for (size_t i = 0; i + 4 < twelve.size(); ++i)
+    if (twelve[i] == 0xFF && twelve[i + 1] == 0xC0) {
+      twelve[i + 4] = 12;
+      break;
+    }
+  EXPECT_FALSE(Decode("jpg", twelve, out));
+  EXPECT_TRUE(Logged("ImageLoaderJPEG: Unsupported JPEG data precision 12 - 'MEMORY'."));
   // Not a JPEG at all.
   EXPECT_FALSE(Decode("jpg", Bytes(100, 7), out));
   EXPECT_TRUE(Logged("ImageLoaderJPEG: Not a JPEG file"));
