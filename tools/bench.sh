@@ -40,3 +40,7 @@ fi
 if [ -f "$ZT_BUILD/win64/bench/zt_http_wine_bench.exe" ]; then
   python3 "$ZT_ROOT/bench/http_wine_bench.py" "$ZT_BUILD/win64" "$ZT_ROOT"
 fi
+# Crash reports under Wine, when the product build has the crash fixture.
+if [ -f "$ZT_BUILD/win64/tests/e2e/fixtures/crash/prog.dll" ] && [ -f "$ZT_BUILD/win64/bin/zenta.exe" ]; then
+  ZT_BUILD_DIR="$ZT_BUILD/win64" ZT_SOURCE_DIR="$ZT_ROOT" python3 "$ZT_ROOT/bench/crash_report.py"
+fi
