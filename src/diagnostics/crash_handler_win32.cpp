@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -305,6 +306,26 @@ bool WriteDump(EXCEPTION_POINTERS *info, DWORD thread) {
   return written;
 }
 
+// Without a callback the report has no reader: one line on standard error
+// still says where the process died (plain WriteFile, nothing that locks).
+void TellStandardError(EXCEPTION_POINTERS *info, DWORD thread) {
+  if (!info || !info->ExceptionRecord) return;
+  const EXCEPTION_RECORD &record = *info->ExceptionRecord;
+  HMODULE module = nullptr;
+  wchar_t module_name[MAX_PATH] = L"?";
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     static_cast<LPCWSTR>(record.ExceptionAddress), &module);
+  if (module) GetModuleFileNameW(module, module_name, MAX_PATH);
+  char text[MAX_PATH + 128];
+  const int length = snprintf(text, sizeof text, "Crash: exception 0x%08lX at %p (%ls + 0x%llx), thread %lu.\n",
+                              record.ExceptionCode, record.ExceptionAddress, module_name,
+                              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(record.ExceptionAddress) -
+                                                              reinterpret_cast<uintptr_t>(module)),
+                              thread);
+  DWORD written = 0;
+  if (length > 0) WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(length), &written, nullptr);
+}
+
 // Holding the crash mutex: the trace, the dump, the program's callback.
 void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
   const LONG self = LONG(GetCurrentThreadId());
@@ -315,7 +336,10 @@ void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
   if (owner != 0)
     for (;;) Sleep(INFINITE);
   zt_program_t *program = g_program ? g_program() : nullptr;
-  if (!program || !program->OnCrash) EndProcess();
+  if (!program || !program->OnCrash) {
+    TellStandardError(info, thread);
+    EndProcess();
+  }
   if (info && info->ContextRecord) WalkStack(info->ContextRecord, g_converted_thread == thread);
   if (g_have_caller && info && info->ExceptionRecord) {
     g_caller_record = *info->ExceptionRecord;

@@ -93,7 +93,7 @@ class PresentedFrames(unittest.TestCase):
         for name in ("Buffer Memory Mapping", "Immutable Textures", "Vertex Array Objects",
                      "BGRA Vertex Attribute Format"):
             self.assertGreater(out.index(name), features, name)
-        self.assertRegex(out, r"  GPU: Unknown")  # said before the renderer exists
+        self.assertRegex(out, r"  GPU: Wine Adapter")  # the display adapter, said before the renderer exists
         self.assertIn("Zenta RendererImplementation Shutdown.", out)
         self.assertLess(out.index("Zenta RendererImplementation Shutdown."), out.index("Destroying window..."))
 

@@ -109,12 +109,14 @@ class SystemInformation(unittest.TestCase):
             os_text = "Windows %s.%s.%s" % version.groups()
             self.assertEqual(v["PlatformInfo.CPUDesc"], cpu)
             self.assertEqual(v["PlatformInfo.OS"], os_text)
-            self.assertEqual(v["PlatformInfo.GPUDesc"], "Wine Adapter")  # no renderer yet
+            # The renderer's device name replaces the display adapter's once graphics are up.
+            gpu = v["PlatformInfo.GPUDesc"]
+            self.assertIn("llvmpipe", gpu)
             self.assertEqual((v["PlatformInfo.DesktopWidth"], v["PlatformInfo.DesktopHeight"]), ("1280", "720"))
             self.assertEqual(v["PlatformInfo.ScreenSizeId"], "LARGE")
             self.assertEqual(v["variant"], "large")
             self.assertIn("platform=WINDOWS 2 1280 720", app.lines())
-            text = f"CPU: {cpu}\nGPU: Wine Adapter\nMemory: {gigabytes} GB\nOS: {os_text}"
+            text = f"CPU: {cpu}\nGPU: {gpu}\nMemory: {gigabytes} GB\nOS: {os_text}"
             self.assertEqual(v["SystemInfo"], text)
             self.assertEqual(v["GetSystemInfoText"], text)
             unique = re.fullmatch(r"([0-9a-f]{2})([0-9a-f]{12})\n", v["PlatformInfo.UniqueId"])
