@@ -195,7 +195,7 @@ TEST_F(OpenGLRendererTest, FeaturesAreLoggedInTableOrder) {
                                              "Immutable Buffers",
                                              "Immutable Textures",
                                              "Instanced Drawing",
-                                             "Max Mipmap Level Specification",
+                                             "Max Mipmap Level Setting",
                                              "Multiple Render Target Outputs",
                                              "Non-Power-of-Two Texture Addressing",
                                              "Vertex Array Objects",
