@@ -73,19 +73,6 @@ bool IsPrimary(const Node *n) {
          n->kind == NodeKind::kCall || n->kind == NodeKind::kMember || n->kind == NodeKind::kIndex;
 }
 
-// Components of a vertex input as the code sees it (POSITION is a float4
-// however many floats the vertex carries).
-int VertexInputSize(uint32_t semantic) {
-  switch (semantic) {
-    case 4:
-    case 16: return 2;
-    case 8:
-    case 32:
-    case 64: return 3;
-    default: return 4;
-  }
-}
-
 const VertexOutput *FindOutput(const ShaderDescription &d, const std::string &name) {
   for (const auto &out : d.vertex_outputs)
     if (out.name == name) return &out;

@@ -36,4 +36,15 @@ ValueType ParseValueType(std::string_view text, bool buffer_types, bool allow_ar
   return ValueType{};
 }
 
+int VertexInputSize(uint32_t semantic) {
+  switch (semantic) {
+    case 4:
+    case 16: return 2;
+    case 8:
+    case 32:
+    case 64: return 3;
+    default: return 4;
+  }
+}
+
 }  // namespace ShaderTool

@@ -40,6 +40,10 @@ struct VertexInput {
   int components = 4;
 };
 
+// Components of a vertex input as shader code sees it (POSITION is a float4
+// however many floats the vertex carries).
+int VertexInputSize(uint32_t semantic);
+
 struct ShaderConstant {
   std::string name;
   uint32_t semantic = 1;

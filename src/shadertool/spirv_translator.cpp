@@ -48,17 +48,6 @@ bool VulkanReserved(const std::string &name) {
          name.find_first_not_of("0123456789", 6) == std::string::npos;
 }
 
-int VertexInputSize(uint32_t semantic) {
-  switch (semantic) {
-    case 4:
-    case 16: return 2;
-    case 8:
-    case 32:
-    case 64: return 3;
-    default: return 4;
-  }
-}
-
 uint32_t RoundUp(uint32_t value, uint32_t alignment) { return (value + alignment - 1) / alignment * alignment; }
 
 struct Layout {
