@@ -366,7 +366,10 @@ bool HasCallback() {
 [[noreturn]] void HandleFatal(EXCEPTION_POINTERS *info) {
   const LONG self = LONG(GetCurrentThreadId());
   if (g_reporter_thread == self) EndProcess();
-  if (!HasCallback()) EndProcess();
+  if (!HasCallback()) {
+    TellStandardError(info, GetCurrentThreadId());
+    EndProcess();
+  }
   if (info && info->ExceptionRecord && info->ExceptionRecord->ExceptionCode == EXCEPTION_STACK_OVERFLOW && g_reporter) {
     // Copies, not pointers: the reporter must not depend on this thread's
     // last bytes of stack.

@@ -56,10 +56,12 @@ class Win32XInput : public XInputSystem {
     XInputVibration vibration{left, right};
     return set_state_(pad, &vibration);
   }
+  // The library is never freed: after its first call it keeps a device
+  // thread running, and unloading the code under that thread crashes the
+  // process at shutdown (seen under Wine). The handle stays with the process.
   void Unload() override {
     get_state_ = nullptr;
     set_state_ = nullptr;
-    if (library_) FreeLibrary(library_);
     library_ = nullptr;
   }
   int64_t Milliseconds() override { return int64_t(GetTickCount64()); }
