@@ -8,6 +8,7 @@ void LoadDebugHelp() {}
 void UnloadDebugHelp() {}
 void InstallCrashHandlers() {}
 void RemoveCrashHandlers() {}
+void WaitForReportInProgress() {}
 void SetProgramSource(zt_program_t *(*)()) {}
 void SetDumpFolder(const std::string &) {}
 void EnterProgramFromWindowProcedure() {}

@@ -470,7 +470,14 @@ void InstallCrashHandlers() {
   }
 }
 
+void WaitForReportInProgress() {
+  const LONG owner = g_reporter_thread;
+  if (owner != 0 && DWORD(owner) != GetCurrentThreadId())
+    for (;;) Sleep(INFINITE);
+}
+
 void RemoveCrashHandlers() {
+  WaitForReportInProgress();
   if (!g_installed) return;
   g_installed = false;
   signal(SIGABRT, SIG_DFL);

@@ -46,6 +46,9 @@ void LoadDebugHelp();
 void UnloadDebugHelp();
 void InstallCrashHandlers();
 void RemoveCrashHandlers();
+// Shutdown must not unload what a report on another thread is using: while
+// one is being written this never returns (the reporter ends the process).
+void WaitForReportInProgress();
 
 void SetProgramSource(zt_program_t *(*program)());
 // The native folder the dump file "dump.dmp" is written to ("" : no dump).

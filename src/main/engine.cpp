@@ -364,6 +364,8 @@ void Shutdown() {
   RunState &state = State();
   ZTLog::Log(ZT_LOG_SYSTEM, "ZENTA Shutdown.");
   SignalShutdown();
+  // A worker's crash report may still be running: it ends the process itself.
+  ZTCrash::WaitForReportInProgress();
 
   const ShutdownWait &wait = ShutdownWaitSettings();
   ZTLog::Log(ZT_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)", ZTThreading::RunningThreadCount());
