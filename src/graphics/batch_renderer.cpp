@@ -150,9 +150,7 @@ void DrawTrianglesFrom(Buffer *vertices, int vertex_count, Buffer *indices, int 
 
 // --- buffer objects ---------------------------------------------------------
 
-size_t ByteSize(const BufferObject &b) {
-  return size_t(b.count) * (b.vertex ? ZTRenderer::VertexSize(b.format) : 2);
-}
+size_t ByteSize(const BufferObject &b) { return size_t(b.count) * (b.vertex ? ZTRenderer::VertexSize(b.format) : 2); }
 
 bool MayUseRendererHere(uint32_t capability) {
   ZTRenderer::RendererImplementation *renderer = CurrentRenderer();
@@ -316,8 +314,8 @@ void CreateBatchBuffers() {
   std::vector<uint16_t> quads(576), lines(kBatchVertices);
   for (int q = 0; q < 96; ++q) {
     const uint16_t first = uint16_t(4 * q);
-    const uint16_t order[6] = {first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1),
-                               uint16_t(first + 3), uint16_t(first + 2)};
+    const uint16_t order[6] = {
+        first, uint16_t(first + 1), uint16_t(first + 2), uint16_t(first + 1), uint16_t(first + 3), uint16_t(first + 2)};
     memcpy(&quads[size_t(q) * 6], order, sizeof order);
   }
   for (int i = 0; i < kBatchVertices; ++i) lines[size_t(i)] = uint16_t(i);
@@ -560,10 +558,10 @@ void DrawVertexArray(uint32_t format, const void *vertices, int vertex_count, co
     return;
   for (int i = 0; i < index_count; ++i)
     if (indices[i] >= vertex_count) return;
-  const uint32_t key = format == 1 || format == 7 || format == 15 || format == 47 || format == 111 ||
-                               format == 385 || format == 399
-                           ? format
-                           : 0;
+  const uint32_t key =
+      format == 1 || format == 7 || format == 15 || format == 47 || format == 111 || format == 385 || format == 399
+          ? format
+          : 0;
   auto &[buffer, capacity] = g_batch.array_vertices[key];
   if (!buffer || capacity < vertex_count || (key == 0 && buffer && capacity < vertex_count)) {
     if (buffer) renderer->DestroyVertexBuffer(buffer);

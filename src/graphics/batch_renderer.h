@@ -35,8 +35,7 @@ void SetTemplateDepth(float z);
 void SetTemplateColor(uint32_t renderer_color);
 
 void DrawBitmap(zt_bitmap_t *bitmap, float x, float y);
-void DrawBitmapRegion(zt_bitmap_t *bitmap, float x, float y, float source_x, float source_y, float width,
-                      float height);
+void DrawBitmapRegion(zt_bitmap_t *bitmap, float x, float y, float source_x, float source_y, float width, float height);
 void DrawBitmapRotated(zt_bitmap_t *bitmap, float x, float y, float width, float height, float angle);
 void DrawBitmapQuad(zt_bitmap_t *bitmap, const zt_vertex_t vertices[4]);
 void DrawFilledRectangle(float x, float y, float width, float height);
@@ -46,8 +45,7 @@ void DrawLine(float x0, float y0, float x1, float y1);
 void DrawLineVertices(const zt_vertex_t vertices[2]);
 void DrawTriangles(zt_bitmap_t *bitmap, const zt_vertex_t *vertices, int vertex_count, const uint16_t *indices,
                    int index_count);
-void DrawVertexArray(uint32_t format, const void *vertices, int vertex_count, const uint16_t *indices,
-                     int index_count);
+void DrawVertexArray(uint32_t format, const void *vertices, int vertex_count, const uint16_t *indices, int index_count);
 
 zt_index_buffer_t *CreateIndexBuffer(const uint16_t *indices, int count, uint32_t usage);
 zt_vertex_buffer_t *CreateVertexBuffer(uint32_t format, const void *vertices, int count, uint32_t usage);

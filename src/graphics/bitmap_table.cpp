@@ -170,8 +170,7 @@ void ApplyCacheMode(BitmapRecord &r, int mode) {
   WaitAndMarkBusy(r);
   if (Counting() && r.pub.reference_count <= 0) r.pub.cache_mode = uint8_t(mode);
   while (!LoadForMode(r, mode)) {
-    const int answer =
-        ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "Failed to load bitmap '%s'.", r.name.c_str());
+    const int answer = ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "Failed to load bitmap '%s'.", r.name.c_str());
     if (answer != ZT_POPUP_RESULT_TRY_AGAIN) break;
   }
   if (mode == ZT_CACHE_NOTHING) {
@@ -199,8 +198,7 @@ void FreeRecord(BitmapRecord &r) {
 
 BitmapRecord *Find(const std::string &name, uint32_t hash) {
   for (int i = 0; i < g_high_water; ++i)
-    if (!Table()[i].name.empty() && Table()[i].pub.name_hash == hash && Table()[i].name == name)
-      return &Table()[i];
+    if (!Table()[i].name.empty() && Table()[i].pub.name_hash == hash && Table()[i].name == name) return &Table()[i];
   return nullptr;
 }
 
@@ -325,7 +323,8 @@ bool IsPowerOfTwo(int value) { return value > 0 && (value & (value - 1)) == 0; }
 bool Validate(BitmapRecord &r) {
   const ZTRenderer::BitmapSurface &s = r.surface;
   if (s.type != ZT_TEXTURE_TYPE_2D && ZTRenderer::IsDepthFormat(s.format)) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "Depth formats (ZT_TEXTURE_FORMAT_D*_FLOAT) are supported with 2D textures only.");
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR,
+                            "Depth formats (ZT_TEXTURE_FORMAT_D*_FLOAT) are supported with 2D textures only.");
     return false;
   }
   if (s.type == ZT_TEXTURE_TYPE_3D) return true;
@@ -516,7 +515,8 @@ zt_bitmap_t *CreateBitmap(const char *requested, const zt_bitmap_parameters_t *p
   r->surface.type = parameters->type;
   r->surface.mip_levels = parameters->mip_levels;
   r->surface.flags = render_target ? ZTRenderer::kBitmapRenderTarget : ZTRenderer::kBitmapKeepPixels;
-  r->pub.flags = uint8_t((render_target ? ZT_BITMAP_RENDER_TARGET : 0) | (parameters->extra_flag ? ZT_BITMAP_EXTRA_FLAG : 0));
+  r->pub.flags =
+      uint8_t((render_target ? ZT_BITMAP_RENDER_TARGET : 0) | (parameters->extra_flag ? ZT_BITMAP_EXTRA_FLAG : 0));
   r->pub.cache_mode = render_target ? ZT_CACHE_RENDERER : ZT_CACHE_PIXELS | ZT_CACHE_RENDERER;
   if (Validate(*r)) {
     if (render_target)

@@ -35,9 +35,7 @@ struct TextSettings {
 };
 thread_local TextSettings t_text;
 
-ZTRenderer::RendererImplementation *MainRenderer() {
-  return ZTThreading::IsMainThread() ? CurrentRenderer() : nullptr;
-}
+ZTRenderer::RendererImplementation *MainRenderer() { return ZTThreading::IsMainThread() ? CurrentRenderer() : nullptr; }
 
 intptr_t Reserved0(void *p, intptr_t a, intptr_t b, intptr_t c) {
   return CurrentRenderer() ? CurrentRenderer()->Reserved77(p, a, b, c) : 0;

@@ -32,9 +32,9 @@ Matrix DefaultProjection(float width, float height, float near_plane, float dist
 constexpr int kStackCapacity = 32;
 constexpr int kRenderTargetCapacity = 31;
 
-void ResetStacks();       // empty stacks with their base entries
+void ResetStacks();                         // empty stacks with their base entries
 void SetScreenSize(int width, int height);  // the back buffer's size
-void BeginFrameState();   // the render state's per-frame defaults
+void BeginFrameState();                     // the render state's per-frame defaults
 void SetDefaultShaders(ShaderTool::ShaderRecord *default_shader);
 ShaderTool::ShaderRecord *DefaultShader();
 // world, view, projection and render target depths (the frame loop compares them).

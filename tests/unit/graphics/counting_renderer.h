@@ -112,8 +112,7 @@ class CountingRenderer : public ZTRenderer::RendererImplementation {
   void ClearDepth(float) override { Main("ClearDepth"); }
   bool EnableScissor(int x, int y, int w, int h) override {
     Main("EnableScissor");
-    scissors.push_back(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," +
-                       std::to_string(h));
+    scissors.push_back(std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(w) + "," + std::to_string(h));
     return true;
   }
   void DisableScissor() override { scissors.push_back("off"); }

@@ -202,7 +202,7 @@ TEST_F(GraphicsTest, ScissorsClipAtZeroAndIntersect) {
       {{{10, 20, 100, 50}, {50, 0, 100, 40}}, "50,20,60,20"},
       {{{0, 0, 10, 10}, {20, 20, 5, 5}}, "0,0,0,0"},  // disjoint: nothing drawn
       {{{-10, 0, 5, 5}}, "0,0,0,0"},                  // all of it left of 0
-      {{{-10, -10, 30, 700}}, "0,0,20,480"},           // clipped to the target
+      {{{-10, -10, 30, 700}}, "0,0,20,480"},          // clipped to the target
   };
   for (const auto &c : cases) {
     for (const auto &p : c.pushes) gx->PushScissorRectangle(p[0], p[1], p[2], p[3]);
@@ -370,7 +370,7 @@ TEST_F(GraphicsTest, DefaultProjectionIsOnePixelPerUnitAtDepthHalf) {
   EXPECT_NEAR(clip(640, 480, 0.5f)[0], 1.0f, 1e-5);
   EXPECT_NEAR(clip(640, 480, 0.5f)[1], -1.0f, 1e-5);
   const float nearer = clip(640, 0, 0.25f)[0];
-  EXPECT_GT(nearer, 1.0f);  // closer than the draw depth: larger on screen
+  EXPECT_GT(nearer, 1.0f);                         // closer than the draw depth: larger on screen
   gx->SetDefaultProjectionParameters(1, 0.5f, 1);  // near equal to far: ignored
   zt_matrix_t same;
   gx->GetProjectionTransform(&same);
