@@ -80,6 +80,8 @@ void BeginRendererFrame() {
   if (!g_renderer || !g_ready) return;
   g_renderer->BeginFrame(nullptr, nullptr);
   if (!g_renderer->HandlesClears()) g_renderer->ClearDepth(1.0f);
+  // Programs drawing with their own GL calls expect the screen bound.
+  g_renderer->SetRenderTargets(ZTRenderer::RenderTargetSet{});
   g_renderer->BeginDraw();
   ZTGraphics::BeginGraphicsFrame(g_parameters.width, g_parameters.height);
 }

@@ -1,12 +1,14 @@
 // A renderer back end that draws nothing and counts: maps, draws (with
 // their primitive counts), scissors, textures. Any call from a thread other
-// than the main thread is a test failure: the GPU belongs to the main thread.
+// than the main thread is counted (tests expect none): the GPU belongs to
+// the main thread. Also the back end of the drawing benchmark.
 #pragma once
-#include <gtest/gtest.h>
-
+#include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "renderer/builtin_shaders.h"
 #include "renderer/renderer_implementation.h"
 #include "shadertool/shader_records.h"
 #include "threading/thread_registry.h"
@@ -26,10 +28,12 @@ class CountingRenderer : public ZTRenderer::RendererImplementation {
   std::vector<std::string> scissors;
   int buffers_made = 0, textures_made = 0, textures_destroyed = 0, reads = 0;
   int max_texture_size = 16384;
+  std::atomic<int> off_main_calls{0};
+  std::string first_off_main;
   bool wants_rgba = false;
 
   void Main(const char *what) {
-    if (!ZTThreading::IsMainThread()) ADD_FAILURE() << what << " called off the main thread";
+    if (!ZTThreading::IsMainThread() && off_main_calls++ == 0) first_off_main = what;
   }
 
   uint32_t GetThreadingSupport() override { return 0; }
@@ -92,8 +96,12 @@ class CountingRenderer : public ZTRenderer::RendererImplementation {
   }
   int GetShaderTargetVariant() override { return 0; }
   uint32_t GetShaderTarget() override { return ZTRenderer::kTargetGLSL31; }
-  ShaderTool::ShaderRecord *CreateDefaultShader() override;
-  ShaderTool::ShaderRecord *CreateDistanceFieldShader() override;
+  ShaderTool::ShaderRecord *CreateDefaultShader() override {
+    return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDefault);
+  }
+  ShaderTool::ShaderRecord *CreateDistanceFieldShader() override {
+    return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDistanceField);
+  }
   bool CreateProgram(ShaderTool::ShaderRecord &s, const ShaderTool::ShaderDescription &, const char *,
                      const char *) override {
     Main("CreateProgram");

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,16 +18,8 @@
 #include "graphics/bitmap_table.h"
 #include "graphics/graphics.h"
 #include "renderer/builtin_shaders.h"
+#include "shadertool/shader_records.h"
 #include "test_support.h"
-
-namespace ZTTest {
-ShaderTool::ShaderRecord *CountingRenderer::CreateDefaultShader() {
-  return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDefault);
-}
-ShaderTool::ShaderRecord *CountingRenderer::CreateDistanceFieldShader() {
-  return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDistanceField);
-}
-}  // namespace ZTTest
 
 namespace {
 
@@ -41,6 +37,7 @@ class GraphicsTest : public ZTTest::EngineFixture {
     renderer.ClearCounts();
   }
   void TearDown() override {
+    EXPECT_EQ(renderer.off_main_calls, 0) << "first: " << renderer.first_off_main;
     ZTGraphics::OnRendererShutdown();
     ZTRenderer::SetCurrentRenderer(nullptr);
     Stop();
@@ -378,3 +375,36 @@ TEST_F(GraphicsTest, DefaultProjectionIsOnePixelPerUnitAtDepthHalf) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// The embedded code of both built-in shaders, with the version line the
+// renderer puts in front, compiles and links in the reference compiler.
+TEST(BuiltinShaderCode, PassesTheReferenceCompiler) {
+  if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no glslangValidator";
+  struct Case {
+    uint32_t target;
+    const char *header;
+  } cases[] = {
+      {ZTRenderer::kTargetGLSL21, "#version 120\n"},    {ZTRenderer::kTargetGLSL31, "#version 140\n"},
+      {ZTRenderer::kTargetGLSL31, "#version 440\n"},    {ZTRenderer::kTargetESSL20, "#version 100\n"},
+      {ZTRenderer::kTargetESSL30, "#version 300 es\n"},
+  };
+  const std::string folder = ::testing::TempDir();
+  for (ZTRenderer::BuiltinShader which :
+       {ZTRenderer::BuiltinShader::kDefault, ZTRenderer::BuiltinShader::kDistanceField})
+    for (const Case &c : cases) {
+      const char *vertex = ShaderTool::FindTranslatedCode(ZTRenderer::BuiltinShaderCode(which, false), c.target, 0);
+      const char *pixel = ShaderTool::FindTranslatedCode(ZTRenderer::BuiltinShaderCode(which, true), c.target, 0);
+      ASSERT_TRUE(vertex && pixel) << c.header;
+      const std::string base = folder + "/builtin", log = folder + "/builtin.log";
+      for (const auto &[ext, code] : {std::pair{".vert", vertex}, std::pair{".frag", pixel}}) {
+        FILE *f = fopen((base + ext).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fprintf(f, "%s\n\n%s", c.header, code);
+        fclose(f);
+      }
+      const std::string command = "glslangValidator -l " + base + ".vert " + base + ".frag > " + log + " 2>&1";
+      EXPECT_EQ(std::system(command.c_str()), 0) << ZTRenderer::BuiltinShaderName(which) << " " << c.header;
+    }
+}
+#endif
