@@ -7,7 +7,9 @@
  * the window's input: it says which keys, characters, mouse buttons and pad
  * buttons arrive, rumbles pad 0 while its A button is held, and quits on
  * Escape or when its window is closed. It shows the hand cursor over its
- * window, logs the machine it runs on, and would log a crash report. */
+ * window, logs the machine it runs on, and would log a crash report. It
+ * draws through the graphics table: a dark background, a small bitmap it
+ * makes itself, turning slowly in the middle, and three coloured bars. */
 #include <stdio.h>
 #include <string.h>
 
@@ -20,6 +22,7 @@ static const zt_api_t *zt;
 static int g_frames;
 static double g_seconds;
 static zt_sound_t *g_chime;
+static void MakeTile(void);
 
 static void Worker(void *argument) {
   (void)argument;
@@ -70,6 +73,7 @@ static int Init(void) {
     zt->FreeBuffer(packed);
   }
   zt->threading->CreateThread("HelloWorker", Worker, NULL, 0);
+  MakeTile();
   zt->Log(ZT_LOG_SYSTEM, "hello: run number %d on this machine.", CountVisits());
   /* The renderer names the graphics device it presents frames with. */
   zt->Log(ZT_LOG_SYSTEM, "hello: system summary:\n%s", zt->GetSystemInfoText());
@@ -100,9 +104,33 @@ static void Shutdown(void) {
 
 static void Update(float seconds) { g_seconds += seconds; }
 
+/* A 2 x 2 bitmap made in memory: pixels are bytes R, G, B, A. */
+static zt_bitmap_t *g_tile;
+static void MakeTile(void) {
+  zt_bitmap_parameters_t parameters = {ZT_TEXTURE_FORMAT_RGBA8, ZT_TEXTURE_TYPE_2D, 1, {0}, 2, 2, 1, 0, 0, {0}};
+  g_tile = zt->graphics->CreateBitmap("hello_tile", &parameters);
+  if (!g_tile || !g_tile->pixels) return;
+  const uint32_t colors[4] = {0xFF3050F0u, 0xFFF0D030u, 0xFFF0D030u, 0xFF3050F0u};
+  memcpy(g_tile->pixels, colors, sizeof colors);
+  zt->graphics->SetTextureFilter(ZT_FILTER_POINT);
+  zt->graphics->RefreshBitmap(g_tile);
+}
+
 static void Draw(float seconds) {
   (void)seconds;
   ++g_frames;
+  const zt_graphics_api_t *gx = zt->graphics;
+  int width = 0, height = 0;
+  gx->GetRenderTargetSize(&width, &height);
+  gx->ClearColor(0.08f, 0.09f, 0.12f);
+  gx->SetTextureFilter(ZT_FILTER_POINT);
+  const float bars[3][3] = {{0.9f, 0.2f, 0.2f}, {0.2f, 0.8f, 0.3f}, {0.2f, 0.4f, 0.9f}};
+  for (int i = 0; i < 3; ++i) {
+    gx->SetDrawColor(bars[i][0], bars[i][1], bars[i][2]);
+    gx->DrawFilledRectangle(40.0f, 40.0f + 30.0f * (float)i, 200.0f, 20.0f);
+  }
+  gx->SetDrawColor(1, 1, 1);
+  gx->DrawBitmapRotated(g_tile, (float)width / 2, (float)height / 2, 128, 128, (float)g_seconds * 0.5f);
   if (g_frames % 60 == 0) zt->Log(ZT_LOG_SYSTEM, "hello: frame %d at %d ms.", g_frames, zt->GetMilliseconds());
 }
 

@@ -500,6 +500,272 @@ enum { ZT_FILTER_NONE = 0, ZT_FILTER_POINT = 1, ZT_FILTER_LINEAR = 2, ZT_FILTER_
 enum { ZT_ADDRESS_CLAMP = 1, ZT_ADDRESS_WRAP = 2, ZT_ADDRESS_MIRROR = 3 };
 enum { ZT_BUFFER_USAGE_STATIC = 4 }; /* without it a buffer is dynamic */
 
+/* Graphics (zt->graphics).
+ *
+ * Bitmaps, shaders, fonts and buffers are handles into engine-owned tables;
+ * a bitmap handle stays valid for the whole run (a released bitmap keeps its
+ * record and name and is reloaded into it by the next GetBitmap). Drawing,
+ * the state stacks and render targets are main-thread only; getting, loading
+ * and releasing bitmaps and creating and filling buffers work from any thread
+ * (the GPU side is completed by the main thread during its next frame).
+ *
+ * Matrices are 4 x 4 floats stored row by row; a position is a row vector
+ * multiplied by the matrix, so a translation sits in elements 3, 7 and 11
+ * and a vertex reaches clip space as clip = P * V * W * v. The default
+ * projection maps one unit to one pixel at depth 0.5, origin top-left, y down.
+ * Colours are floats 0..1; a vertex colour is packed as A << 24 | R << 16 |
+ * G << 8 | B (bytes B, G, R, A in memory). */
+typedef struct zt_bitmap_frame_t zt_bitmap_frame_t; /* opaque */
+typedef struct zt_shader_t zt_shader_t;             /* opaque, owned by the engine */
+typedef struct zt_font_t zt_font_t;                 /* opaque, owned by the engine */
+typedef struct zt_vertex_buffer_t zt_vertex_buffer_t;
+typedef struct zt_index_buffer_t zt_index_buffer_t;
+
+/* Bitmap cache modes (GetBitmapWithCacheMode, LoadBitmap, SetBitmapCacheMode). */
+#define ZT_CACHE_NOTHING 0
+#define ZT_CACHE_PIXELS 2
+#define ZT_CACHE_RENDERER 4
+#define ZT_CACHE_QUERY 16
+/* Bitmap flags. */
+#define ZT_BITMAP_RELOADABLE 2
+#define ZT_BITMAP_RENDER_TARGET 4
+#define ZT_BITMAP_EXTRA_FLAG 8
+#define ZT_BITMAP_GET_REFERENCED 16
+/* Bitmap states. */
+#define ZT_BITMAP_STATE_FREE 0
+#define ZT_BITMAP_STATE_KNOWN 1
+#define ZT_BITMAP_STATE_LOADED 3
+/* Render state indices (SetRenderState, SetRenderStateEnabled). */
+enum {
+  ZT_RENDER_STATE_COLOR_WRITE = 0,
+  ZT_RENDER_STATE_CULL_MODE = 1,
+  ZT_RENDER_STATE_DEPTH_TEST = 2,
+  ZT_RENDER_STATE_DEPTH_FUNCTION = 3,
+  ZT_RENDER_STATE_DEPTH_WRITE = 4
+};
+
+/* The vertex of the 2D primitives and DrawTriangles (vertex format 7). */
+typedef struct zt_vertex_t {
+  float x, y, z;
+  uint32_t color; /* A << 24 | R << 16 | G << 8 | B */
+  float u, v;
+} zt_vertex_t;
+
+typedef struct zt_matrix_t {
+  float m[16]; /* row by row */
+} zt_matrix_t;
+
+typedef struct zt_float2_t {
+  float x, y;
+} zt_float2_t;
+
+/* A bitmap as the program may read it. Written by the engine only. */
+typedef struct zt_bitmap_t {
+  char *name; /* "!NONE" is the empty bitmap */
+  uint32_t name_hash;
+  int32_t index; /* in the bitmap table */
+  int16_t reference_count;
+  uint8_t cache_mode;
+  volatile uint8_t busy;
+  uint8_t reserved_20[4];
+  char *source_path;
+  int32_t width, height; /* logical size */
+  int32_t depth;
+  uint8_t reserved_44[4];
+  uint32_t *pixels; /* R, G, B, A bytes per pixel, rows top to bottom; null when not cached */
+  int32_t pixel_width, pixel_height;
+  uint32_t format; /* ZT_TEXTURE_FORMAT_* */
+  uint32_t type;   /* ZT_TEXTURE_TYPE_* */
+  uint8_t flags;   /* ZT_BITMAP_* */
+  uint8_t reserved_73;
+  uint16_t mip_levels; /* 0: the full chain */
+  uint16_t state;      /* ZT_BITMAP_STATE_* */
+  uint8_t reserved_78[2];
+  zt_bitmap_frame_t *frames;
+  int32_t frame_count;
+  int32_t frame;
+  /* renderer part */
+  uint8_t in_renderer;
+  uint8_t reserved_97[3];
+  float left, top, right, bottom; /* the bitmap's area inside its texture */
+  int32_t texture_width, texture_height;
+  uint8_t reserved_124[4];
+  void *texture;
+} zt_bitmap_t;
+
+/* What CreateBitmap is asked for. */
+typedef struct zt_bitmap_parameters_t {
+  uint32_t format; /* ZT_TEXTURE_FORMAT_* */
+  uint32_t type;   /* ZT_TEXTURE_TYPE_* */
+  uint16_t mip_levels;
+  uint8_t reserved_10[2];
+  int32_t width, height, depth;
+  uint8_t render_target;
+  uint8_t extra_flag;
+  uint8_t reserved_26[2];
+} zt_bitmap_parameters_t;
+
+/* A render target set: up to four colour bitmaps (none: the back buffer),
+ * a depth bitmap, the cube face of each colour bitmap (0 +X, 1 -X, 2 -Y,
+ * 3 +Y, 4 +Z, 5 -Z) and (load action, store action) per colour attachment
+ * and for depth. A load action of 0 clears when the set is pushed; the
+ * default pair is (2, 1). */
+typedef struct zt_render_target_set_t {
+  zt_bitmap_t *color[4];
+  zt_bitmap_t *depth;
+  int32_t face[4];
+  int32_t actions[5][2];
+} zt_render_target_set_t;
+
+typedef struct zt_graphics_api_t {
+  intptr_t (*Reserved0)(void *pointer, intptr_t a, intptr_t b, intptr_t c);                                    /* 0 */
+  void (*Reserved1)(intptr_t a, intptr_t b, intptr_t c);                                                       /* 1 */
+  void (*Reserved2)(intptr_t a, intptr_t b, intptr_t c);                                                       /* 2 */
+  void (*Reserved3)(intptr_t a, intptr_t b, intptr_t c);                                                       /* 3 */
+  int (*Reserved4)(intptr_t a, intptr_t b, intptr_t c);                                                        /* 4 */
+  void (*Clear)(float r, float g, float b, float a, float depth);                                              /* 5 */
+  void (*ClearDepth)(float depth);                                                                             /* 6 */
+  void (*ClearColor)(float r, float g, float b);                                                               /* 7 */
+  void (*ClearColorAlpha)(float r, float g, float b, float a);                                                 /* 8 */
+  intptr_t (*Reserved9)(void *pointer, intptr_t a, intptr_t b);                                                /* 9 */
+  zt_bitmap_t *(*CreateBitmap)(const char *name, const zt_bitmap_parameters_t *parameters);                    /* 10 */
+  int (*CopyBitmapRenderTargetDataToPixels)(zt_bitmap_t *bitmap);                                              /* 11 */
+  zt_index_buffer_t *(*CreateIndexBuffer)(const uint16_t *indices, int count, uint32_t usage);                 /* 12 */
+  zt_vertex_buffer_t *(*CreateVertexBuffer)(uint32_t format, const void *vertices, int count, uint32_t usage); /* 13 */
+  void (*ClearScissorRectangle)(void);                                                                         /* 14 */
+  void (*DrawBitmap)(zt_bitmap_t *bitmap, float x, float y);                                                   /* 15 */
+  void (*DrawBitmapQuad)(zt_bitmap_t *bitmap, const zt_vertex_t vertices[4]);                                  /* 16 */
+  void (*DrawThickLine)(zt_bitmap_t *bitmap, float x0, float y0, float x1, float y1, float start_width, float end_width,
+                        const float start_color[4], const float end_color[4]); /* 17 */
+  /* centred at (x, y), width x height pixels, turned by angle radians */
+  void (*DrawBitmapRotated)(zt_bitmap_t *bitmap, float x, float y, float width, float height, float angle); /* 18 */
+  void (*DrawLine)(float x0, float y0, float x1, float y1);                                                 /* 19 */
+  void (*DrawLineVertices)(const zt_vertex_t vertices[2]);                                                  /* 20 */
+  void (*DrawFilledRectangle)(float x, float y, float width, float height);                                 /* 21 */
+  void (*DrawBitmapRegion)(zt_bitmap_t *bitmap, float x, float y, float source_x, float source_y, float width,
+                           float height);                                              /* 22 */
+  zt_float2_t (*DrawText)(zt_font_t *font, float x, float y, const char *format, ...); /* 23: the pen position */
+  void (*DrawTriangles)(zt_bitmap_t *bitmap, const zt_vertex_t *vertices, int vertex_count, const uint16_t *indices,
+                        int index_count);                                        /* 24 */
+  void (*DrawBuffers)(zt_vertex_buffer_t *vertices, zt_index_buffer_t *indices); /* 25 */
+  void (*DrawVertexArray)(uint32_t format, const void *vertices, int vertex_count, const uint16_t *indices,
+                          int index_count);                                                              /* 26 */
+  void (*DrawBuffersInstanced)(zt_vertex_buffer_t *vertices, zt_index_buffer_t *indices, int instances); /* 27 */
+  void (*DrawBuffersRange)(zt_vertex_buffer_t *vertices, zt_index_buffer_t *indices, int index_count);   /* 28 */
+  void (*Reserved29)(void);                                                                              /* 29 */
+  void (*Reserved30)(void);                                                                              /* 30 */
+  void (*Reserved31)(void);                                                                              /* 31 */
+  void (*ReleaseIndexBuffer)(zt_index_buffer_t *buffer);                                                 /* 32 */
+  void (*ReleaseVertexBuffer)(zt_vertex_buffer_t *buffer);                                               /* 33 */
+  float (*GetDrawAlpha)(void);                                                                           /* 34 */
+  zt_bitmap_t *(*GetBitmap)(const char *name);                                                           /* 35 */
+  zt_bitmap_t *(*GetBitmapByIndex)(int index);                                                           /* 36 */
+  zt_bitmap_t *(*GetBitmapWithCacheMode)(const char *name, int mode);                                    /* 37 */
+  int (*GetBlendMode)(void);                                                                             /* 38 */
+  void (*GetDrawColor)(float color[4]);                                                                  /* 39 */
+  float (*GetDrawDepth)(void);                                                                           /* 40 */
+  int (*GetDisplayCount)(void);                                                                          /* 41 */
+  uint32_t (*GetFeatures)(void);                                                                         /* 42 */
+  zt_font_t *(*GetFont)(const char *name);                                  /* 43: not available yet */
+  int (*GetMaxTextureSize)(void);                                           /* 44 */
+  int (*GetBitmapCount)(void);                                              /* 45 */
+  int (*GetTextureFilter)(void);                                            /* 46 */
+  int (*IsRenderStateEnabled)(int index);                                   /* 47 */
+  int (*Reserved48)(void);                                                  /* 48 */
+  uint32_t (*GetRenderState)(int index);                                    /* 49 */
+  zt_shader_t *(*LoadShader)(const char *name);                             /* 50 */
+  void *(*GetShaderVertexConstantData)(zt_shader_t *shader, int index);     /* 51 */
+  int (*FindShaderVertexConstant)(zt_shader_t *shader, const char *name);   /* 52: -1 when absent */
+  void *(*GetShaderPixelConstantData)(zt_shader_t *shader, int index);      /* 53 */
+  int (*FindShaderPixelConstant)(zt_shader_t *shader, const char *name);    /* 54 */
+  void *(*GetShaderDatabase)(zt_shader_t *shader);                          /* 55 */
+  const char *(*GetShaderUserValue)(zt_shader_t *shader, const char *name); /* 56 */
+  void *(*GetShaderConstantData)(zt_shader_t *shader, int index);           /* 57 */
+  int (*FindShaderConstant)(zt_shader_t *shader, const char *name);         /* 58 */
+  const char *(*GetDisplayModesText)(int display);                          /* 59 */
+  int (*GetTextAlignment)(void);                                    /* 60: calling thread; fonts not available yet */
+  float (*GetTextHeight)(zt_font_t *font, const char *format, ...); /* 61 */
+  void (*GetTextSize)(zt_font_t *font, float *width, float *height, const char *format, ...); /* 62 */
+  int (*FindShaderTexture)(zt_shader_t *shader, const char *name);                            /* 63 */
+  float (*GetTextWidth)(zt_font_t *font, const char *format, ...);                            /* 64 */
+  void (*GetRenderTargetSize)(int *width, int *height);                                       /* 65 */
+  const float *(*GetViewPosition)(void);                                                      /* 66: x, y, z */
+  void (*AddBitmapReference)(zt_bitmap_t *bitmap, int count);                                 /* 67 */
+  int (*Reserved68)(void);                                                                    /* 68 */
+  int (*IsShaderReady)(zt_shader_t *shader);                                                  /* 69 */
+  int (*IsTextureFormatSupported)(uint32_t format, int render_target);                        /* 70 */
+  zt_bitmap_t *(*LoadBitmap)(const char *name, int mode);                                     /* 71 */
+  zt_font_t *(*LoadFont)(const char *name);                                                   /* 72 */
+  void *(*LockIndexBuffer)(zt_index_buffer_t *buffer);                                        /* 73 */
+  void *(*LockVertexBuffer)(zt_vertex_buffer_t *buffer);                                      /* 74 */
+  void (*GetProjectionTransform)(zt_matrix_t *matrix);                                        /* 75 */
+  const zt_render_target_set_t *(*GetRenderTargets)(void);                                    /* 76 */
+  void (*GetViewTransform)(zt_matrix_t *matrix);                                              /* 77 */
+  void (*GetWorldTransform)(zt_matrix_t *matrix);                                             /* 78 */
+  void (*PopProjectionTransform)(void);                                                       /* 79 */
+  void (*PopRenderTargets)(void);                                                             /* 80 */
+  void (*PopScissorRectangle)(void);                                                          /* 81 */
+  void (*PopShader)(void);                                                                    /* 82 */
+  void (*PopViewTransform)(void);                                                             /* 83 */
+  void (*PopWorldTransform)(void);                                                            /* 84 */
+  void (*PushProjectionTransform)(const zt_matrix_t *matrix);                                 /* 85: null = default */
+  void (*PushRenderTarget)(zt_bitmap_t *bitmap);                                              /* 86 */
+  void (*PushRenderTargets)(const zt_render_target_set_t *set);                               /* 87 */
+  void (*PushRenderTargetWithDepth)(zt_bitmap_t *color, zt_bitmap_t *depth);                  /* 88 */
+  void (*PushScissorRectangle)(int x, int y, int width, int height);                          /* 89 */
+  void (*PushShader)(zt_shader_t *shader);                                                    /* 90: null = default */
+  void (*PushViewTransform)(const zt_matrix_t *matrix);                                       /* 91: null = identity */
+  void (*PushWorldTransform)(const zt_matrix_t *matrix);                /* 92: stores top x matrix */
+  void (*RefreshBitmap)(zt_bitmap_t *bitmap);                           /* 93 */
+  void (*RefreshFont)(zt_font_t *font);                                 /* 94 */
+  void (*ReleaseBitmap)(zt_bitmap_t *bitmap);                           /* 95 */
+  void (*ReleaseFont)(zt_font_t *font);                                 /* 96 */
+  int (*ReloadShader)(zt_shader_t *shader);                             /* 97 */
+  void (*RemoveBitmapHandle)(zt_bitmap_t *bitmap);                      /* 98 */
+  int (*ResizeBitmap)(zt_bitmap_t *bitmap, int width, int height);      /* 99 */
+  int (*SaveBitmap)(zt_bitmap_t *bitmap, const char *path, int format); /* 100 */
+  int (*SaveFont)(zt_font_t *font, const char *path);                   /* 101 */
+  void (*Reserved102)(void);                                            /* 102 */
+  void (*SetDrawAlpha)(float alpha);                                    /* 103 */
+  void (*SetBitmapCacheMode)(zt_bitmap_t *bitmap, int mode);            /* 104 */
+  void (*SetBitmapFrame)(zt_bitmap_t *bitmap, int index);               /* 105 */
+  void (*SetBlendMode)(int mode);                                       /* 106: ZT_BLEND_* */
+  void (*SetDrawColor)(float r, float g, float b);                      /* 107 */
+  void (*SetDrawColorAlpha)(float r, float g, float b, float a);        /* 108 */
+  void (*SetDrawDepth)(float z);                                        /* 109 */
+  void (*SetDefaultProjectionParameters)(float near_plane, float distance, float far_plane);          /* 110 */
+  void (*SetTextShader)(zt_shader_t *shader);                                                         /* 111 */
+  void (*Reserved112)(float value);                                                                   /* 112 */
+  void (*SetTextureFilter)(int filter);                                                               /* 113 */
+  void (*SetSwapInterval)(int interval);                                                              /* 114 */
+  int (*Reserved115)(uint8_t flag, intptr_t a, intptr_t b);                                           /* 115 */
+  void (*SetRenderStateEnabled)(int index, int enabled);                                              /* 116 */
+  int (*Reserved117)(int index, uint32_t value);                                                      /* 117 */
+  void (*SetRenderState)(int index, uint32_t value);                                                  /* 118 */
+  void (*SetBitmapSubRectangle)(zt_bitmap_t *bitmap, int x, int y, int width, int height);            /* 119 */
+  void (*SetScissorRectangle)(int x, int y, int width, int height);                                   /* 120 */
+  void (*SetShader)(zt_shader_t *shader);                                                             /* 121 */
+  void (*SetShaderConstant)(zt_shader_t *shader, int index, const void *data);                        /* 122 */
+  void (*SetShaderPixelConstant)(zt_shader_t *shader, int index, const void *data);                   /* 123 */
+  void (*SetShaderVertexConstant)(zt_shader_t *shader, int index, const void *data);                  /* 124 */
+  void (*SetTextureAddress)(int unit, uint32_t u, uint32_t v, uint32_t w);                            /* 125 */
+  void (*SetTextureFilters)(int unit, uint32_t min_filter, uint32_t mag_filter, uint32_t mip_filter); /* 126 */
+  void (*SetTextAlignment)(int alignment);                          /* 127: calling thread */
+  void (*SetTextMaxWidth)(float width);                             /* 128: calling thread */
+  const void *(*GetFontGlyph)(zt_font_t *font, uint32_t character); /* 129 */
+  void (*SetTextTransform)(const zt_matrix_t *matrix);              /* 130: calling thread */
+  void (*SetTextLetterSpacing)(float spacing);                      /* 131: calling thread */
+  void (*SetTextLineSpacing)(float spacing);                        /* 132: calling thread */
+  void (*SetTextMarkupDisabled)(int disabled);                      /* 133: calling thread */
+  void (*SetTextJustify)(int justify);                              /* 134: calling thread */
+  int (*FontHasCharacters)(zt_font_t *font, const char *text);      /* 135 */
+  void (*SetTexture)(int unit, zt_bitmap_t *bitmap);                /* 136 */
+  int (*HasShaderTag)(zt_shader_t *shader, const char *tag);        /* 137 */
+  void (*Reserved138)(void *pointer);                               /* 138 */
+  void (*UnlockIndexBuffer)(zt_index_buffer_t *buffer);             /* 139 */
+  void (*UnlockVertexBuffer)(zt_vertex_buffer_t *buffer);           /* 140 */
+} zt_graphics_api_t;
+
 /* What GetPlatformInfo answers. */
 typedef struct zt_platform_info_t {
   const char *platform_id; /* "WINDOWS" */
@@ -565,7 +831,7 @@ struct zt_api_t {
   const zt_audio_api_t *audio;                 /* 41 */
   const zt_cloud_api_t *cloud;                 /* 42 */
   const zt_file_system_api_t *file_system;     /* 43 */
-  const void *graphics;                        /* 44 */
+  const zt_graphics_api_t *graphics;           /* 44 */
   const void *reserved_45;                     /* 45 */
   const zt_leaderboards_api_t *leaderboards;   /* 46 */
   const zt_notifications_api_t *notifications; /* 47 */
@@ -682,6 +948,57 @@ ZT_STATIC_ASSERT(sizeof(zt_notifications_api_t) == 4 * 8, "notifications table")
 ZT_STATIC_ASSERT(sizeof(zt_social_api_t) == 6 * 8, "social table");
 ZT_STATIC_ASSERT(sizeof(zt_statistics_api_t) == 1 * 8, "statistics table");
 ZT_STATIC_ASSERT(sizeof(zt_ugc_api_t) == 9 * 8, "user-generated content table");
+ZT_STATIC_ASSERT(sizeof(zt_vertex_t) == 24 && offsetof(zt_vertex_t, color) == 12 && offsetof(zt_vertex_t, u) == 16,
+                 "vertex");
+ZT_STATIC_ASSERT(sizeof(zt_matrix_t) == 64 && sizeof(zt_float2_t) == 8, "matrix and pen position");
+ZT_STATIC_ASSERT(offsetof(zt_bitmap_t, name_hash) == 8 && offsetof(zt_bitmap_t, index) == 12 &&
+                     offsetof(zt_bitmap_t, reference_count) == 16 && offsetof(zt_bitmap_t, busy) == 19,
+                 "bitmap header");
+ZT_STATIC_ASSERT(offsetof(zt_bitmap_t, source_path) == 24 && offsetof(zt_bitmap_t, width) == 32 &&
+                     offsetof(zt_bitmap_t, depth) == 40 && offsetof(zt_bitmap_t, pixels) == 48 &&
+                     offsetof(zt_bitmap_t, pixel_width) == 56 && offsetof(zt_bitmap_t, format) == 64,
+                 "bitmap sizes and pixels");
+ZT_STATIC_ASSERT(offsetof(zt_bitmap_t, flags) == 72 && offsetof(zt_bitmap_t, mip_levels) == 74 &&
+                     offsetof(zt_bitmap_t, state) == 76 && offsetof(zt_bitmap_t, frames) == 80 &&
+                     offsetof(zt_bitmap_t, frame) == 92,
+                 "bitmap flags and frames");
+ZT_STATIC_ASSERT(offsetof(zt_bitmap_t, in_renderer) == 96 && offsetof(zt_bitmap_t, left) == 100 &&
+                     offsetof(zt_bitmap_t, texture_width) == 116 && offsetof(zt_bitmap_t, texture) == 128 &&
+                     sizeof(zt_bitmap_t) == 136,
+                 "bitmap renderer part");
+ZT_STATIC_ASSERT(sizeof(zt_bitmap_parameters_t) == 28 && offsetof(zt_bitmap_parameters_t, width) == 12 &&
+                     offsetof(zt_bitmap_parameters_t, render_target) == 24,
+                 "bitmap parameters");
+ZT_STATIC_ASSERT(sizeof(zt_render_target_set_t) == 96 && offsetof(zt_render_target_set_t, face) == 40 &&
+                     offsetof(zt_render_target_set_t, actions) == 56,
+                 "render target set");
+ZT_STATIC_ASSERT(sizeof(zt_graphics_api_t) == 141 * 8, "graphics table");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, Clear) == 5 * 8 && offsetof(zt_graphics_api_t, CreateBitmap) == 10 * 8,
+                 "graphics slots 5, 10");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, DrawBitmap) == 15 * 8 && offsetof(zt_graphics_api_t, DrawText) == 23 * 8,
+                 "graphics slots 15, 23");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, DrawBuffersRange) == 28 * 8 &&
+                     offsetof(zt_graphics_api_t, GetDrawAlpha) == 34 * 8,
+                 "graphics slots 28, 34");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, LoadShader) == 50 * 8 &&
+                     offsetof(zt_graphics_api_t, GetTextAlignment) == 60 * 8,
+                 "graphics slots 50, 60");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, IsShaderReady) == 69 * 8 &&
+                     offsetof(zt_graphics_api_t, GetProjectionTransform) == 75 * 8,
+                 "graphics slots 69, 75");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, PushProjectionTransform) == 85 * 8 &&
+                     offsetof(zt_graphics_api_t, RefreshBitmap) == 93 * 8,
+                 "graphics slots 85, 93");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, SetDrawAlpha) == 103 * 8 &&
+                     offsetof(zt_graphics_api_t, SetScissorRectangle) == 120 * 8,
+                 "graphics slots 103, 120");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, SetTextAlignment) == 127 * 8 &&
+                     offsetof(zt_graphics_api_t, SetTextTransform) == 130 * 8 &&
+                     offsetof(zt_graphics_api_t, SetTextJustify) == 134 * 8,
+                 "graphics text slots");
+ZT_STATIC_ASSERT(offsetof(zt_graphics_api_t, SetTexture) == 136 * 8 &&
+                     offsetof(zt_graphics_api_t, UnlockVertexBuffer) == 140 * 8,
+                 "graphics slots 136, 140");
 #endif
 
 #ifdef __cplusplus

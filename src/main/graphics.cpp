@@ -4,6 +4,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "graphics/graphics.h"
 #include "main/event_queue.h"
 #include "main/program_config.h"
 #include "platform/system_info.h"
@@ -25,7 +26,10 @@ std::string g_gpu_name;
 bool StartRenderer() {
   g_settings.opengl_version = g_opengl_version.empty() ? nullptr : g_opengl_version.c_str();
   g_ready = g_renderer->Initialize(g_settings, g_parameters);
-  if (g_ready) g_renderer->OnInitialized();
+  if (g_ready) {
+    g_renderer->OnInitialized();
+    ZTGraphics::OnRendererReady(g_parameters.width, g_parameters.height);
+  }
   return g_ready;
 }
 
@@ -76,8 +80,10 @@ void BeginRendererFrame() {
   if (!g_renderer || !g_ready) return;
   g_renderer->BeginFrame(nullptr, nullptr);
   if (!g_renderer->HandlesClears()) g_renderer->ClearDepth(1.0f);
+  // Programs drawing with their own GL calls expect the screen bound.
   g_renderer->SetRenderTargets(ZTRenderer::RenderTargetSet{});
   g_renderer->BeginDraw();
+  ZTGraphics::BeginGraphicsFrame(g_parameters.width, g_parameters.height);
 }
 
 void ClearScreen(float red, float green, float blue, float alpha) {
@@ -88,6 +94,7 @@ void ClearScreen(float red, float green, float blue, float alpha) {
 
 void EndRendererFrame() {
   if (!g_renderer || !g_ready) return;
+  ZTGraphics::EndGraphicsFrame();
   g_renderer->EndDraw();
   if (!g_renderer->Present()) {
     // A lost device: start the renderer again after this frame.
@@ -101,12 +108,14 @@ void EndRendererFrame() {
 void ApplyPendingRendererReinitialisation() {
   if (!g_reinitialise || !g_renderer) return;
   g_reinitialise = false;
+  ZTGraphics::OnRendererShutdown();
   g_renderer->Shutdown();
   if (!StartRenderer()) ZTLog::Log(ZT_LOG_ERROR, "Renderer re-initialization failed.");
 }
 
 void ShutdownRenderer() {
   if (!g_renderer) return;
+  ZTGraphics::OnRendererShutdown();
   ZTRenderer::SetCurrentRenderer(nullptr);
   g_renderer->Shutdown();
   g_renderer.reset();

@@ -20,78 +20,13 @@ struct Table {
 };
 
 constexpr Table kTables[] = {
-    {"Graphics",
-     "iiiii"      // 0-4 reserved renderer slots
-     "vvvv"       // 5-8 Clear, ClearDepth, ClearColor, ClearColorAlpha
-     "i"          // 9 reserved
-     "pi"         // 10-11 CreateBitmap, CopyBitmapRenderTargetDataToPixels
-     "pp"         // 12-13 CreateIndexBuffer, CreateVertexBuffer
-     "v"          // 14 ClearScissorRectangle
-     "vvvvvvvvv"  // 15-23 DrawBitmap .. DrawText
-     "vvvvv"      // 24-28 DrawTriangles .. DrawBuffersRange
-     "iii"        // 29-31 reserved
-     "vv"         // 32-33 ReleaseIndexBuffer, ReleaseVertexBuffer
-     "f"          // 34 GetDrawAlpha
-     "ppp"        // 35-37 GetBitmap, GetBitmapByIndex, GetBitmapWithCacheMode
-     "ivf"        // 38-40 GetBlendMode, GetDrawColor, GetDrawDepth
-     "ii"         // 41-42 GetDisplayCount, GetFeatures
-     "p"          // 43 GetFont
-     "ii"         // 44-45 GetMaxTextureSize, GetBitmapCount
-     "iiii"       // 46-49 GetTextureFilter, IsRenderStateEnabled, reserved, GetRenderState
-     "p"          // 50 LoadShader
-     "pipipppi"   // 51-58 shader constants and user data
-     "p"          // 59 GetDisplayModesText
-     "p"          // 60 text setting
-     "fv"         // 61-62 GetTextHeight, GetTextSize
-     "i"          // 63 FindShaderTexture
-     "f"          // 64 GetTextWidth
-     "v"          // 65 GetRenderTargetSize
-     "p"          // 66 GetViewPosition
-     "v"          // 67 AddBitmapReference
-     "i"          // 68 reserved
-     "ii"         // 69-70 IsShaderReady, IsTextureFormatSupported
-     "pp"         // 71-72 LoadBitmap, LoadFont
-     "pp"         // 73-74 LockIndexBuffer, LockVertexBuffer
-     "vpvv"       // 75-78 GetProjectionTransform, GetRenderTargets, GetViewTransform, GetWorldTransform
-     "vvvvvv"     // 79-84 Pop*
-     "vvvvvvvv"   // 85-92 Push*
-     "vvvvivi"    // 93-99 RefreshBitmap .. ResizeBitmap
-     "ii"         // 100-101 SaveBitmap, SaveFont
-     "i"          // 102 reserved
-     "v"          // 103 SetDrawAlpha
-     "vv"         // 104-105 SetBitmapCacheMode, SetBitmapFrame
-     "vvvvv"      // 106-110 SetBlendMode .. SetDefaultProjectionParameters
-     "v"          // 111 SetTextShader
-     "i"          // 112 reserved
-     "vv"         // 113-114 SetTextureFilter, SetSwapInterval
-     "i"          // 115 reserved
-     "viv"        // 116-118 SetRenderStateEnabled, reserved, SetRenderState
-     "i"          // 119 SetBitmapSubRectangle
-     "vv"         // 120-121 SetScissorRectangle, SetShader
-     "vvv"        // 122-124 SetShader*Constant
-     "vv"         // 125-126 SetTextureAddress, SetTextureFilters
-     "vv"         // 127-128 text settings
-     "p"          // 129 GetFontGlyph
-     "vvvvv"      // 130-134 text settings
-     "i"          // 135 FontHasCharacters
-     "v"          // 136 SetTexture
-     "i"          // 137 HasShaderTag
-     "i"          // 138 reserved
-     "vv"},       // 139-140 UnlockIndexBuffer, UnlockVertexBuffer
     {"Reserved table", ""},
 };
 
-constexpr int kGraphics = int(PlaceholderService::Graphics);
-
 static_assert(std::size(kTables) == size_t(PlaceholderService::Reserved) + 1, "one entry per service");
-static_assert(kTables[kGraphics].slots.size() == 141, "graphics table");
 
 // Integer answers of an absent service that are not 0.
-constexpr int NoServiceAnswer(int table, int slot) {
-  if (table == kGraphics && slot == 44) return 2048;  // GetMaxTextureSize without a renderer
-  if (table == kGraphics && (slot == 52 || slot == 54 || slot == 58 || slot == 63)) return -1;  // Find*: not found
-  return 0;
-}
+constexpr int NoServiceAnswer(int, int) { return 0; }
 
 template <int T, int S>
 auto Operation() {

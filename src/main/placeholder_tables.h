@@ -9,7 +9,6 @@
 namespace ZTCore {
 
 enum class PlaceholderService {
-  Graphics,
   Reserved,  // root slot 45: a pointer the program expects, without operations
 };
 

@@ -11,6 +11,7 @@
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
 #include "filesystem/http_client.h"
+#include "graphics/graphics.h"
 #include "main/buffers.h"
 #include "main/config.h"
 #include "main/engine.h"
@@ -176,7 +177,7 @@ const zt_api_t *RootTable() {
       .audio = ZTAudio::AudioApi(),
       .cloud = ZTOnline::CloudApi(),
       .file_system = ZTFileSystem::FileSystemApi(),
-      .graphics = PlaceholderTable(Service::Graphics),
+      .graphics = ZTGraphics::GraphicsTable(),
       .reserved_45 = PlaceholderTable(Service::Reserved),
       .leaderboards = ZTOnline::LeaderboardsApi(),
       .notifications = ZTOnline::NotificationsApi(),

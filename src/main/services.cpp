@@ -11,6 +11,7 @@
 #include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
 #include "filesystem/log_file.h"
+#include "graphics/graphics.h"
 #include "main/config.h"
 #include "main/data_files.h"
 #include "main/engine.h"
@@ -170,9 +171,7 @@ float FrameBeginServices(float delta) {
   return program_delta;
 }
 void DrawBlackScreen() { ClearScreen(0.0f, 0.0f, 0.0f, 1.0f); }
-void StackDepths(int depths[4]) {
-  for (int i = 0; i < 4; ++i) depths[i] = 0;
-}
+void StackDepths(int depths[4]) { ZTGraphics::GraphicsStackDepths(depths); }
 void FrameEndServices() {
   ZTAudio::EndAudioFrame();
   EndRendererFrame();

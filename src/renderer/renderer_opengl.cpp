@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "renderer/builtin_shaders.h"
 #include "shadertool/shader_description.h"
 #include "shadertool/shader_records.h"
 
@@ -349,6 +350,7 @@ void RendererImplementationOpenGL::ResetStateCache() {
   for (ZTGL::Texture *&texture : bound_) texture = nullptr;
   active_unit_ = 0;
   program_ = nullptr;
+  bound_shader_ = nullptr;
   program_name_ = 0;
   vertex_array_ = array_buffer_ = own_element_buffer_ = 0;
   for (int &v : viewport_) v = -1;
@@ -484,8 +486,11 @@ void RendererImplementationOpenGL::Clear(const float color[4], float depth) {
 }
 
 bool RendererImplementationOpenGL::EnableScissor(int x, int y, int width, int height) {
-  // Callers give the top-left origin; GL counts rows from the bottom.
-  const int rect[4] = {x, display_.height - y - height, width, height};
+  // Callers give the top-left origin; GL counts rows from the bottom of the
+  // bound target, whose height the viewport holds (a render target's, not
+  // the display's).
+  const int target_height = viewport_[3] > 0 ? viewport_[3] : display_.height;
+  const int rect[4] = {x, target_height - y - height, width, height};
   if (memcmp(rect, scissor_rect_, sizeof rect) != 0) {
     gl_.glScissor(rect[0], rect[1], rect[2], rect[3]);
     memcpy(scissor_rect_, rect, sizeof rect);
@@ -938,6 +943,7 @@ bool RendererImplementationOpenGL::CreateProgram(ShaderTool::ShaderRecord &shade
 void RendererImplementationOpenGL::DestroyProgram(ShaderTool::ShaderRecord &shader) {
   auto *record = static_cast<ZTGL::Program *>(shader.program);
   if (!record) return;
+  if (bound_shader_ == &shader) bound_shader_ = nullptr;
   if (program_ == record || program_name_ == record->name) {
     program_ = nullptr;
     program_name_ = ~0u;  // the next BindProgram calls GL whatever it binds
@@ -951,6 +957,7 @@ void RendererImplementationOpenGL::BindProgram(ShaderTool::ShaderRecord *shader)
   auto *record = shader ? static_cast<ZTGL::Program *>(shader->program) : nullptr;
   const GLuint name = record ? record->name : 0;
   program_ = record;
+  bound_shader_ = record ? shader : nullptr;
   if (program_name_ == name) return;
   gl_.glUseProgram(name);
   program_name_ = name;
@@ -1088,6 +1095,7 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
     const GLfloat viewport[4] = {GLfloat(viewport_[2]), GLfloat(viewport_[3]), 0, 0};
     gl_.glUniform4fv(program_->viewport_location, 1, viewport);
   }
+  if (bound_shader_ && bound_shader_->constants_stale) UploadConstants(*bound_shader_);
   if (features_ & kVertexArrayObjects) {
     BindVertexArray(vertices->vertex_array);
     if (vertices->last_element_buffer != indices->name) {
@@ -1102,6 +1110,38 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
   }
   ApplySamplers();
   return true;
+}
+
+// Vertex constants, then pixel constants, in the order their locations were
+// looked up when the program was made.
+void RendererImplementationOpenGL::UploadConstants(ShaderTool::ShaderRecord &shader) {
+  shader.constants_stale = false;
+  if (!program_) return;
+  size_t location_index = 0;
+  for (int list : {ShaderTool::kVertexConstants, ShaderTool::kPixelConstants}) {
+    ShaderTool::ShaderConstantTable &table = shader.constants[list];
+    for (const ShaderTool::ShaderConstantEntry &entry : table.entries) {
+      const GLint location =
+          location_index < program_->constant_locations.size() ? program_->constant_locations[location_index] : -1;
+      ++location_index;
+      if (location < 0 || entry.offset + entry.byte_size > table.storage.size()) continue;
+      const void *data = &table.storage[entry.offset];
+      if (entry.shape == 1)
+        gl_.glUniform4fv(location, entry.count, static_cast<const GLfloat *>(data));
+      else if (entry.shape == 2)
+        gl_.glUniformMatrix4fv(location, entry.count, 0, static_cast<const GLfloat *>(data));
+      else if (entry.shape == 3)
+        gl_.glUniform4iv(location, entry.count, static_cast<const GLint *>(data));
+    }
+  }
+}
+
+ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDefaultShader() {
+  return MakeBuiltinShader(*this, BuiltinShader::kDefault);
+}
+
+ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDistanceFieldShader() {
+  return MakeBuiltinShader(*this, BuiltinShader::kDistanceField);
 }
 
 void RendererImplementationOpenGL::ApplySamplers() {

@@ -124,8 +124,8 @@ class RendererImplementationOpenGL : public RendererImplementation {
   void DestroyTexture(Texture *texture) override;
   int GetShaderTargetVariant() override { return 0; }
   uint32_t GetShaderTarget() override { return shader_target_; }
-  ShaderTool::ShaderRecord *CreateDefaultShader() override { return nullptr; }
-  ShaderTool::ShaderRecord *CreateDistanceFieldShader() override { return nullptr; }
+  ShaderTool::ShaderRecord *CreateDefaultShader() override;
+  ShaderTool::ShaderRecord *CreateDistanceFieldShader() override;
   bool CreateProgram(ShaderTool::ShaderRecord &shader, const ShaderTool::ShaderDescription &description,
                      const char *vertex_source, const char *pixel_source) override;
   void DestroyProgram(ShaderTool::ShaderRecord &shader) override;
@@ -208,6 +208,7 @@ class RendererImplementationOpenGL : public RendererImplementation {
   ZTGL::GLuint CompileStage(ZTGL::GLenum stage, const char *source);
   std::string InfoLog(ZTGL::GLuint object, bool program);
   bool PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buffer *indices);
+  void UploadConstants(ShaderTool::ShaderRecord &shader);
   void SetAttributePointers(const ZTGL::Buffer &buffer);
   void ApplySamplers();
   ZTGL::Buffer *CreateBuffer(bool vertex, uint32_t format, int count, uint32_t usage);
@@ -242,6 +243,7 @@ class RendererImplementationOpenGL : public RendererImplementation {
   ZTGL::Texture *bound_[8] = {};
   int active_unit_ = 0;
   ZTGL::Program *program_ = nullptr;
+  ShaderTool::ShaderRecord *bound_shader_ = nullptr;  // whose constants the next draw uploads
   ZTGL::GLuint program_name_ = 0;
   ZTGL::GLuint own_vertex_array_ = 0;
   ZTGL::GLuint vertex_array_ = 0;

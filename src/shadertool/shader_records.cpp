@@ -47,6 +47,45 @@ void ShaderSlotTable::Free(ShaderRecord *record) {
   while (highest_used_ >= 0 && slots_[highest_used_].state == 0) --highest_used_;
 }
 
+int ShaderConstantTable::Find(const char *name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].name == name) return int(i);
+  return -1;
+}
+
+void FillShaderConstants(ShaderRecord &record, const ShaderDescription &description) {
+  record.tags = description.tags;
+  const std::vector<ShaderConstant> *lists[3] = {&description.vertex_constants, &description.pixel_constants,
+                                                 &description.constants};
+  for (int list = 0; list < 3; ++list) {
+    ShaderConstantTable &table = record.constants[list];
+    table.entries.clear();
+    uint32_t offset = 0;
+    for (const ShaderConstant &constant : *lists[list]) {
+      ShaderConstantEntry entry;
+      entry.name = constant.name;
+      entry.offset = offset;
+      entry.byte_size = constant.byte_size;
+      entry.count = uint16_t(constant.array_count > 0 ? constant.array_count : 1);
+      entry.semantic = constant.semantic;
+      const bool matrix4 = constant.type.matrix && constant.type.components == 4;
+      const bool vector4 = !constant.type.matrix && constant.type.components == 4;
+      entry.shape = matrix4                                              ? 2
+                    : vector4 && constant.type.base == ValueBase::kFloat ? 1
+                    : vector4 && constant.type.base == ValueBase::kInt   ? 3
+                                                                         : 0;
+      offset += constant.byte_size;
+      table.entries.push_back(entry);
+    }
+    table.storage.assign(offset, 0);
+  }
+  record.texture_names.clear();
+  for (const PixelTexture &texture : description.pixel_textures) record.texture_names.push_back(texture.name);
+  record.constants_stale = true;
+  record.flags |= 1;
+}
+
 namespace {
 
 // "TARGET,LEVEL,\n": the target list and level of an entry, and where its

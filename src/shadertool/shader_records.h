@@ -22,6 +22,27 @@ struct ShaderCodeSet {
   bool HasCode() const { return !code[kVertexShader].empty() || !code[kPixelShader].empty(); }
 };
 
+// A shader's constant values: one zero-filled block per list, each constant
+// at its offset in declaration order. Shape: 2 a 4x4 float matrix, 1 float4,
+// 3 int4, 0 anything else.
+struct ShaderConstantEntry {
+  std::string name;
+  uint32_t offset = 0;
+  uint32_t byte_size = 0;
+  uint16_t count = 1;
+  uint32_t semantic = 1;
+  int shape = 0;
+};
+struct ShaderConstantTable {
+  std::vector<uint8_t> storage;
+  std::vector<ShaderConstantEntry> entries;
+  int Find(const char *name) const;  // -1 when absent
+  void *Data(int index) {
+    return index >= 0 && size_t(index) < entries.size() ? &storage[entries[size_t(index)].offset] : nullptr;
+  }
+};
+enum ShaderConstantList { kVertexConstants, kPixelConstants, kGeneralConstants };
+
 struct ShaderRecord {
   static constexpr int kStateInUse = 4;
   std::string name;  // "!NONE" when the program gave none
@@ -30,9 +51,16 @@ struct ShaderRecord {
   ShaderCodeSet code;
   uint32_t newest_source_time = 0;
   std::string tags;
-  void *program = nullptr;  // the renderer's program, once created
-  uint32_t flags = 0;       // bit 0 description copied, bit 1 program created
+  void *program = nullptr;           // the renderer's program, once created
+  uint32_t flags = 0;                // bit 0 description copied, bit 1 program created
+  ShaderConstantTable constants[3];  // vertex, pixel, general
+  bool constants_stale = false;      // some value changed since the renderer uploaded them
+  std::vector<std::string> texture_names;
 };
+
+// Copies the tags, the constant tables and the texture names of a
+// description into the record (flag bit 0).
+void FillShaderConstants(ShaderRecord &record, const ShaderDescription &description);
 
 class ShaderSlotTable {
  public:

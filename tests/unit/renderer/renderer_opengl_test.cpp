@@ -314,6 +314,12 @@ TEST_F(OpenGLRendererTest, ScissorRectangleCountsFromTheTop) {
   gl.Clear();
   renderer->EnableScissor(10, 20, 100, 50);
   EXPECT_TRUE(gl.Has(CallText("glScissor", {10, 530, 100, 50})));
+
+  // Inside a render target the bound target's height counts, not the display's.
+  renderer->SetViewport(0, 0, 64, 32, 0.0f, 1.0f);
+  gl.Clear();
+  renderer->EnableScissor(0, 0, 16, 8);
+  EXPECT_TRUE(gl.Has(CallText("glScissor", {0, 24, 16, 8})));
 }
 
 TEST_F(OpenGLRendererTest, DisplayModeChangeRebindsTheRecreatedDefaultFramebuffer) {

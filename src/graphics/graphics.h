@@ -1,0 +1,28 @@
+// The graphics subsystem as the frame loop and the root table see it: the
+// program's graphics table, and the steps that tie bitmaps, the state
+// stacks and the batch renderer to the renderer's life and to each frame.
+//
+// Usage (main thread):
+//   ZTGraphics::InitializeGraphicsResources();      // start-up, before the program can call in
+//   ZTGraphics::OnRendererReady(width, height);     // default shaders, white bitmap, batch buffers, stacks
+//   per frame: BeginGraphicsFrame(width, height); program Draw; EndGraphicsFrame();  // flush, queued uploads
+//   ZTGraphics::OnRendererShutdown();               // before the renderer is deleted
+// Without a renderer every drawing operation returns at once; bitmap
+// records still work (nothing reaches a GPU).
+// Threads: the table as each slot says (zenta.h); these steps main only.
+#pragma once
+#include "zenta.h"
+
+namespace ZTGraphics {
+
+const zt_graphics_api_t *GraphicsTable();
+
+void InitializeGraphicsResources();
+void OnRendererReady(int width, int height);
+void OnRendererShutdown();
+void BeginGraphicsFrame(int width, int height);
+void EndGraphicsFrame();
+// world, view, projection and render target stack depths.
+void GraphicsStackDepths(int depths[4]);
+
+}  // namespace ZTGraphics
