@@ -4,6 +4,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "graphics/shader_resources.h"
 #include "main/event_queue.h"
 #include "main/program_config.h"
 #include "platform/system_info.h"
@@ -25,7 +26,10 @@ std::string g_gpu_name;
 bool StartRenderer() {
   g_settings.opengl_version = g_opengl_version.empty() ? nullptr : g_opengl_version.c_str();
   g_ready = g_renderer->Initialize(g_settings, g_parameters);
-  if (g_ready) g_renderer->OnInitialized();
+  if (g_ready) {
+    ZTShaderResources::SetUpShaderTranslation();
+    g_renderer->OnInitialized();
+  }
   return g_ready;
 }
 
@@ -75,6 +79,7 @@ void SetRendererActive(bool active) {
 void BeginRendererFrame() {
   if (!g_renderer || !g_ready) return;
   g_renderer->BeginFrame(nullptr, nullptr);
+  ZTShaderResources::CreatePendingPrograms();
   if (!g_renderer->HandlesClears()) g_renderer->ClearDepth(1.0f);
   g_renderer->SetRenderTargets(ZTRenderer::RenderTargetSet{});
   g_renderer->BeginDraw();
@@ -107,6 +112,7 @@ void ApplyPendingRendererReinitialisation() {
 
 void ShutdownRenderer() {
   if (!g_renderer) return;
+  ZTShaderResources::ShutdownShaders();
   ZTRenderer::SetCurrentRenderer(nullptr);
   g_renderer->Shutdown();
   g_renderer.reset();

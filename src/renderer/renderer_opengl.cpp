@@ -6,6 +6,7 @@
 
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "renderer/builtin_shaders.h"
 #include "shadertool/shader_description.h"
 #include "shadertool/shader_records.h"
 
@@ -940,6 +941,7 @@ void RendererImplementationOpenGL::DestroyProgram(ShaderTool::ShaderRecord &shad
   if (!record) return;
   if (program_ == record || program_name_ == record->name) {
     program_ = nullptr;
+    bound_shader_ = nullptr;
     program_name_ = ~0u;  // the next BindProgram calls GL whatever it binds
   }
   if (initialised_) gl_.glDeleteProgram(record->name);
@@ -951,9 +953,15 @@ void RendererImplementationOpenGL::BindProgram(ShaderTool::ShaderRecord *shader)
   auto *record = shader ? static_cast<ZTGL::Program *>(shader->program) : nullptr;
   const GLuint name = record ? record->name : 0;
   program_ = record;
+  bound_shader_ = record ? shader : nullptr;
   if (program_name_ == name) return;
   gl_.glUseProgram(name);
   program_name_ = name;
+}
+
+ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDistanceFieldShader() {
+  return CreateBuiltInShader("internal_distance_field", kDistanceFieldShaderXml, kDistanceFieldVertexCode,
+                             kDistanceFieldPixelCode, GetShaderTarget(), uint32_t(GetShaderTargetVariant()));
 }
 
 bool RendererImplementationOpenGL::IsProgramUsable(const ShaderTool::ShaderDescription &description) {
@@ -1088,6 +1096,7 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
     const GLfloat viewport[4] = {GLfloat(viewport_[2]), GLfloat(viewport_[3]), 0, 0};
     gl_.glUniform4fv(program_->viewport_location, 1, viewport);
   }
+  if (program_ && bound_shader_) UploadConstants(*program_, *bound_shader_);
   if (features_ & kVertexArrayObjects) {
     BindVertexArray(vertices->vertex_array);
     if (vertices->last_element_buffer != indices->name) {
@@ -1102,6 +1111,54 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
   }
   ApplySamplers();
   return true;
+}
+
+// Sends the record's vertex and pixel constants that differ from what the
+// program last received. Matrices go row by row untransposed: shader code
+// multiplies a row vector by them. 2x2 and 3x3 matrices keep 4 floats per
+// row in the record.
+void RendererImplementationOpenGL::UploadConstants(ZTGL::Program &program, const ShaderTool::ShaderRecord &shader) {
+  size_t location_index = 0;
+  for (int list = ShaderTool::kVertexConstants; list <= ShaderTool::kPixelConstants; ++list) {
+    const ShaderTool::ShaderConstantTable &table = shader.constants[list];
+    std::vector<uint8_t> &sent = program.uploaded[list];
+    const bool all = sent.size() != table.storage.size();
+    if (!all && (sent.empty() || memcmp(sent.data(), table.storage.data(), sent.size()) == 0)) {
+      location_index += table.entries.size();
+      continue;
+    }
+    for (size_t i = 0; i < table.entries.size() && location_index < program.constant_locations.size(); ++i) {
+      const GLint location = program.constant_locations[location_index++];
+      const ShaderTool::ShaderConstantEntry &entry = table.entries[i];
+      const uint8_t *data = table.Data(int(i));
+      if (location < 0 || (!all && memcmp(sent.data() + entry.offset, data, entry.byte_size) == 0)) continue;
+      const GLsizei count = entry.array_count;
+      switch (entry.shape) {
+        case ShaderTool::ShaderConstantEntry::kMatrix4x4:
+          gl_.glUniformMatrix4fv(location, count, GL_FALSE, reinterpret_cast<const GLfloat *>(data));
+          break;
+        case ShaderTool::ShaderConstantEntry::kFloat4:
+          gl_.glUniform4fv(location, count, reinterpret_cast<const GLfloat *>(data));
+          break;
+        case ShaderTool::ShaderConstantEntry::kInt4:
+          gl_.glUniform4iv(location, count, reinterpret_cast<const GLint *>(data));
+          break;
+        default: {
+          const int n = entry.type.components;
+          if (!entry.type.matrix || (n != 2 && n != 3)) break;
+          std::vector<GLfloat> packed;
+          packed.reserve(size_t(count) * size_t(n * n));
+          const auto *floats = reinterpret_cast<const GLfloat *>(data);
+          for (int element = 0; element < count; ++element)
+            for (int row = 0; row < n; ++row)
+              for (int column = 0; column < n; ++column) packed.push_back(floats[element * 16 + row * 4 + column]);
+          (n == 2 ? gl_.glUniformMatrix2fv : gl_.glUniformMatrix3fv)(location, count, GL_FALSE, packed.data());
+          break;
+        }
+      }
+    }
+    sent = table.storage;
+  }
 }
 
 void RendererImplementationOpenGL::ApplySamplers() {
