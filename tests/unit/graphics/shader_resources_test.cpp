@@ -2,10 +2,14 @@
 // translated ahead of time or at run time, constants reaching the program,
 // programs made for other threads, the retry popup and the built-ins.
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "data/data_manager.h"
+#include "fs_fixture.h"
 #include "graphics/shader_resources.h"
+#include "main/data_files.h"
 #include "recording_gl.h"
 #include "renderer/renderer_opengl.h"
 #include "shader_test_support.h"
@@ -219,8 +223,9 @@ TEST_F(ShaderResourcesTest, CodeForAnotherTargetIsNeverASuccess) {
   ASSERT_NE(shader, nullptr);
   EXPECT_FALSE(IsShaderLoaded(shader));
   EXPECT_FALSE(IsShaderReady(shader));
-  EXPECT_TRUE(LoggedPart("Shader 'shaders/es_only.xml' does not have required code generated, maybe it is not "
-                         "targeted for 'GLSL31'?"));
+  EXPECT_TRUE(
+      LoggedPart("Shader 'shaders/es_only.xml' does not have required code generated, maybe it is not "
+                 "targeted for 'GLSL31'?"));
   EXPECT_EQ(gl.Count("glCreateProgram"), 0);
 }
 
@@ -270,13 +275,12 @@ TEST_F(ShaderResourcesTest, TranslationErrorsReachThePopupAndTryAgainReloads) {
 TEST_F(ShaderResourcesTest, BadInputFailsWithItsMessage) {
   Start();
   files.files["shaders/not_shader.xml"] = "<root><array id=\"other\"/></root>";
-  files.files["shaders/old.xml"] = std::string(kTintXml).replace(std::string(kTintXml).find("value=\"3\""), 9,
-                                                                 "value=\"1\"");
+  files.files["shaders/old.xml"] =
+      std::string(kTintXml).replace(std::string(kTintXml).find("value=\"3\""), 9, "value=\"1\"");
   struct Case {
     const char *name;
     const char *message;  // in the popup
-  } cases[] = {{"shaders/missing.xml", "file does not exist."},
-               {"shaders/old.xml", "file is of invalid version."}};
+  } cases[] = {{"shaders/missing.xml", "file does not exist."}, {"shaders/old.xml", "file is of invalid version."}};
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     ZTTest::ScriptedBoxes::shown.clear();
@@ -380,6 +384,70 @@ TEST_F(ShaderResourcesTest, DistanceFieldBuiltInPicksTheCodeOfTheRenderersTarget
     renderer.reset();
     gl.shader_sources.clear();
   }
+}
+
+// Through the engine's file systems: res:// files found by bare names, and
+// the developer's debug copies of translated code under user://shaders.
+class ShaderFilesTest : public ZTTest::FileSystemFixture {
+ protected:
+  void TearDown() override {
+    ShutdownShaders();
+    ZTCore::DisconnectDataFromFileSystem();
+    ZTRenderer::SetCurrentRenderer(nullptr);
+    renderer.reset();
+    ZTTest::CurrentGL() = nullptr;
+    FileSystemFixture::TearDown();
+  }
+  void Start() {
+    ZTFileSystem::AddSearchPath("res://", false);  // as engine start-up does
+    ZTCore::ConnectDataToFileSystem();
+    ZTTest::CurrentGL() = &gl;
+    renderer = std::make_unique<ZTRenderer::RendererImplementationOpenGL>(std::make_unique<RecordingContext>(gl));
+    ASSERT_TRUE(renderer->Initialize({}, {}));
+    ZTRenderer::SetCurrentRenderer(renderer.get());
+    SetUpShaderTranslation();
+  }
+  RecordingGL gl;
+  std::unique_ptr<ZTRenderer::RendererImplementationOpenGL> renderer;
+};
+
+TEST_F(ShaderFilesTest, DebugShadersWritesEveryTranslatedCode) {
+  struct Case {
+    const char *value;
+    bool written;
+  } cases[] = {{"true", true}, {"0", false}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteDisk(
+        "res/developer.xml",
+        std::string("<?xml version=\"1.0\"?>\n<root><array id=\"PARAMETERS\"><node id=\"DEVELOPER\" debug_shaders=\"") +
+            c.value + "\"/></array></root>");
+    WriteDisk("res/shaders/tint.xml", kTintXml);
+    DataManager::ReleaseAllDatabases();
+    Start();
+    ShaderRecord *shader = LoadShader("shaders/tint.xml");
+    EXPECT_TRUE(IsShaderLoaded(shader));
+    EXPECT_EQ(DiskExists("appdata/Studio/Game/shaders/shaders/tint.pixel"), c.written);
+    EXPECT_EQ(DiskExists("appdata/Studio/Game/shaders/shaders/tint.vertex"), c.written);
+    if (c.written)
+      EXPECT_NE(ReadDisk("appdata/Studio/Game/shaders/shaders/tint.pixel").find("_const_tint"), std::string::npos)
+          << ReadDisk("appdata/Studio/Game/shaders/shaders/tint.pixel");
+    ShutdownShaders();
+    std::filesystem::remove_all(Native("appdata/Studio/Game/shaders"));
+  }
+}
+
+TEST_F(ShaderFilesTest, UserValuesComeFromTheShaderXml) {
+  std::string xml = kTintXml;
+  xml.replace(xml.find("</root>"), 0, "<array id=\"user\"><node id=\"blend\" value=\"additive\"/></array>\n");
+  WriteDisk("res/shaders/tint.xml", xml);
+  Start();
+  ShaderRecord *shader = LoadShader("shaders/tint.xml");
+  ASSERT_TRUE(IsShaderLoaded(shader)) << LastError();
+  ASSERT_NE(GetShaderDatabase(shader), nullptr);
+  EXPECT_STREQ(GetShaderUserValue(shader, "blend"), "additive");
+  EXPECT_EQ(GetShaderUserValue(shader, "missing"), nullptr);
+  EXPECT_EQ(GetShaderDatabase(renderer->CreateDistanceFieldShader()), nullptr);  // built-ins have no file
 }
 
 }  // namespace
