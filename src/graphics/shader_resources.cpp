@@ -43,11 +43,10 @@ struct State {
   ShaderTool::ShaderTranslation tool;
   std::string last_error;
 
-  // What the renderer needs again after the load (IsProgramUsable), and the
-  // Shader XML's database once asked for; by slot, under `extras_mutex`.
+  // What the renderer needs again after the load (IsProgramUsable), by
+  // slot, under `extras_mutex`.
   std::mutex extras_mutex;
   std::unique_ptr<ShaderDescription> descriptions[ShaderTool::ShaderSlotTable::kSlotCount];
-  DMDatabase *databases[ShaderTool::ShaderSlotTable::kSlotCount] = {};
 
   std::mutex pending_mutex;
   std::condition_variable pending_done;
@@ -197,9 +196,8 @@ bool DebugShadersWanted() {
   if (!database) return false;
   const DMNode *node = DataManager::FindNode(DataManager::FindArray(database, "PARAMETERS"), "DEVELOPER");
   const char *value = node ? DataManager::GetParameter(node, "debug_shaders") : nullptr;
-  const bool wanted = value && (value[0] == '1' || value[0] == 't');
-  DataManager::ReleaseDatabase(database);
-  return wanted;
+  // The database stays registered: the configuration shares it.
+  return value && (value[0] == '1' || value[0] == 't');
 }
 
 }  // namespace
@@ -249,7 +247,9 @@ int LoadShaderFromFile(ShaderRecord *shader, bool copy_description, bool reload)
     ShaderDescription description;
     ShaderTool::TranslationLog log;
     int result = kLoaded;
-    // Files are read anew on every load, so a reload needs no cache dropped.
+    // The Shader XML is read anew on every load; a reload also drops the
+    // database the program may have asked for, so that it sees the new file.
+    if (reload) DataManager::ReleaseDatabaseByPath(shader->name.c_str());
     if (!ShaderTool::ReadShaderXml(shader->name, options, description, log)) {
       error = log.Text();
     } else if (!renderer) {
@@ -377,8 +377,6 @@ void ReleaseShaderContents(ShaderRecord *shader, bool destroy_program) {
   if (InSlotRange(shader)) {
     std::lock_guard<std::mutex> lock(state.extras_mutex);
     state.descriptions[SlotOf(shader)].reset();
-    if (DMDatabase *database = state.databases[SlotOf(shader)]) DataManager::ReleaseDatabase(database);
-    state.databases[SlotOf(shader)] = nullptr;
   }
 }
 
@@ -517,22 +515,11 @@ int FindShaderTexture(ShaderRecord *shader, const char *name) {
 }
 
 DMDatabase *GetShaderDatabase(ShaderRecord *shader) {
-  if (!shader || !InSlotRange(shader) || !(shader->flags & ShaderRecord::kDescriptionCopied)) return nullptr;
-  State &state = S();
-  {
-    std::lock_guard<std::mutex> lock(state.extras_mutex);
-    if (DMDatabase *database = state.databases[SlotOf(shader)]) return database;
-  }
-  // Built-ins have no file; asking the data manager would only log a miss.
+  if (!shader || !(shader->flags & ShaderRecord::kDescriptionCopied)) return nullptr;
+  // Built-ins have no file; asking the data manager would only report a miss.
+  // The registry keeps the database, shared with anyone else reading the file.
   if (!ZTFileSystem::FileExists(shader->name.c_str())) return nullptr;
-  DMDatabase *database = DataManager::GetDatabase(shader->name.c_str());
-  std::lock_guard<std::mutex> lock(state.extras_mutex);
-  if (state.databases[SlotOf(shader)]) {  // another thread was first
-    if (database) DataManager::ReleaseDatabase(database);
-    return state.databases[SlotOf(shader)];
-  }
-  state.databases[SlotOf(shader)] = database;
-  return database;
+  return DataManager::GetDatabase(shader->name.c_str());
 }
 
 const char *GetShaderUserValue(ShaderRecord *shader, const char *name) {

@@ -429,9 +429,9 @@ TEST_F(ShaderFilesTest, DebugShadersWritesEveryTranslatedCode) {
     EXPECT_TRUE(IsShaderLoaded(shader));
     EXPECT_EQ(DiskExists("appdata/Studio/Game/shaders/shaders/tint.pixel"), c.written);
     EXPECT_EQ(DiskExists("appdata/Studio/Game/shaders/shaders/tint.vertex"), c.written);
-    if (c.written)
-      EXPECT_NE(ReadDisk("appdata/Studio/Game/shaders/shaders/tint.pixel").find("_const_tint"), std::string::npos)
-          << ReadDisk("appdata/Studio/Game/shaders/shaders/tint.pixel");
+    if (c.written) {
+      EXPECT_NE(ReadDisk("appdata/Studio/Game/shaders/shaders/tint.pixel").find("_const_tint"), std::string::npos);
+    }
     ShutdownShaders();
     std::filesystem::remove_all(Native("appdata/Studio/Game/shaders"));
   }
