@@ -18,6 +18,7 @@
 #include <string>
 
 #include "diagnostics/log.h"
+#include "diagnostics/settings.h"
 #include "filesystem/file_system.h"
 #include "graphics/shader_resources.h"
 #include "main/data_files.h"
@@ -295,6 +296,37 @@ TEST_F(ShaderPixels, DistanceFieldBuiltInFollowsSmoothstepOnAnAlphaRamp) {
   Texture *none[8] = {};
   renderer_->BindTextures(none);
   renderer_->DestroyTexture(ramp.texture);
+}
+
+// Steered by the Python side, which answers the real popup with xdotool:
+// SHADER_PIXELS_POPUP names the answer it gives ("try": it first adds
+// pre-translated files, then presses Try again; "continue"; "cancel").
+TEST_F(ShaderPixels, TranslationErrorPopupInDeveloperMode) {
+  const char *answer = getenv("SHADER_PIXELS_POPUP");
+  if (!answer) GTEST_SKIP() << "needs the popup side";
+  ZTDiagnostics::GetSettings().developer_mode = true;
+  ZTDiagnostics::GetSettings().title = "Shader Pixels";
+  std::string xml = kTintXml;
+  xml.replace(xml.find("output.color = constants.tint;"), 0, "undefined_name = 1.0;\n  ");
+  std::filesystem::create_directories(root_ + "/shaders/GLSL31");
+  std::filesystem::create_directories(root_ + "/shaders/GLSL21");
+  Write("shaders/retry.xml", xml);
+  printf("popup expected\n");
+  fflush(stdout);
+  ShaderRecord *shader = ZTShaderResources::LoadShader("shaders/retry.xml");
+  const bool ready = ZTShaderResources::IsShaderReady(shader);
+  EXPECT_EQ(ready, strcmp(answer, "try") == 0);
+  if (ready) {
+    const float tint[4] = {1, 0.5f, 0.25f, 1};
+    ZTShaderResources::SetShaderVertexConstant(shader, 0, kIdentity);
+    ZTShaderResources::SetShaderPixelConstant(shader, 0, tint);
+    Clear();
+    Quad(shader);
+    ExpectNear(Pixel(kSize / 2, kSize / 2), {64, 128, 255}, 1, "pre-translated after Try again");
+    renderer_->Present();
+  }
+  printf("shader ready=%d\n", ready ? 1 : 0);
+  ZTDiagnostics::GetSettings().developer_mode = false;
 }
 
 }  // namespace
