@@ -59,15 +59,14 @@ void OnRendererReady(int width, int height) {
 void OnRendererShutdown() {
   if (!g_ready) return;
   g_ready = false;
-  ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
   Flush();
   ServiceBufferQueues();
   DestroyBatchBuffers();
   ShutdownBitmapTable();
   RegisterBuiltinShaders(nullptr, nullptr);
   SetDefaultShaders(nullptr);
-  ZTRenderer::DestroyBuiltinShader(renderer, g_default_shader);
-  ZTRenderer::DestroyBuiltinShader(renderer, g_distance_field_shader);
+  // The built-ins belong to the renderer's shader owner (the shader
+  // resources in the engine), which releases them after this.
   g_default_shader = g_distance_field_shader = nullptr;
 }
 

@@ -1,142 +1,85 @@
 #include "graphics/graphics_shader_slots.h"
 
-#include <atomic>
-#include <cstring>
-#include <string>
-
-#include "diagnostics/log.h"
 #include "graphics/high_level_renderer.h"
+#include "graphics/shader_resources.h"
 #include "shadertool/shader_records.h"
 
 namespace ZTGraphics {
 namespace {
 
-ShaderTool::ShaderRecord *g_builtin[2] = {};
-ShaderTool::ShaderRecord *g_text_shader = nullptr;
-std::atomic<bool> g_said_not_yet{false};
+using ZTShaderResources::ShaderRecord;
 
-void NotYet() {
-  if (!g_said_not_yet.exchange(true)) ZTLog::Log(ZT_LOG_SYSTEM, "Shader files: not available yet.");
-}
-
-void *ConstantData(zt_shader_t *shader, int list, int index) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  return record ? record->constants[list].Data(index) : nullptr;
-}
-
-int FindConstant(zt_shader_t *shader, int list, const char *name) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  return record ? record->constants[list].Find(name) : -1;
-}
-
-// An index outside the list (such as the -1 of a failed Find) is ignored.
-void SetConstant(zt_shader_t *shader, int list, int index, const void *data) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  if (!record || !data) return;
-  ShaderTool::ShaderConstantTable &table = record->constants[list];
-  if (index < 0 || size_t(index) >= table.entries.size()) return;
-  const ShaderTool::ShaderConstantEntry &entry = table.entries[size_t(index)];
-  if (entry.offset + entry.byte_size > table.storage.size()) return;
-  if (memcmp(&table.storage[entry.offset], data, entry.byte_size) == 0) return;
-  memcpy(&table.storage[entry.offset], data, entry.byte_size);
-  record->constants_stale = true;
-}
+ShaderRecord *g_builtin[2] = {};
+ShaderRecord *g_text_shader = nullptr;
 
 }  // namespace
 
-void RegisterBuiltinShaders(ShaderTool::ShaderRecord *default_shader, ShaderTool::ShaderRecord *distance_field) {
+void RegisterBuiltinShaders(ShaderRecord *default_shader, ShaderRecord *distance_field) {
   g_builtin[0] = default_shader;
   g_builtin[1] = distance_field;
   if (!default_shader) g_text_shader = nullptr;
 }
 
-ShaderTool::ShaderRecord *ShaderRecordOf(zt_shader_t *shader) {
-  return reinterpret_cast<ShaderTool::ShaderRecord *>(shader);
-}
+ShaderRecord *ShaderRecordOf(zt_shader_t *shader) { return reinterpret_cast<ShaderRecord *>(shader); }
 
 zt_shader_t *LoadShader(const char *name) {
-  for (ShaderTool::ShaderRecord *builtin : g_builtin)
+  for (ShaderRecord *builtin : g_builtin)
     if (builtin && name && builtin->name == name) return reinterpret_cast<zt_shader_t *>(builtin);
-  NotYet();
-  return nullptr;
+  return reinterpret_cast<zt_shader_t *>(ZTShaderResources::LoadShader(name));
 }
 
-int ReloadShader(zt_shader_t *) {
-  NotYet();
-  return 0;
+int ReloadShader(zt_shader_t *shader) {
+  ShaderRecord *record = ShaderRecordOf(shader);
+  if (!record) return 0;
+  ZTShaderResources::ReloadShader(record);
+  return ZTShaderResources::IsShaderLoaded(record);
 }
 
-int IsShaderReady(zt_shader_t *shader) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  return record && record->program && (record->flags & 2);
-}
+int IsShaderReady(zt_shader_t *shader) { return ZTShaderResources::IsShaderReady(ShaderRecordOf(shader)); }
 
 void *GetShaderVertexConstantData(zt_shader_t *shader, int index) {
-  return ConstantData(shader, ShaderTool::kVertexConstants, index);
+  return ZTShaderResources::GetShaderVertexConstantData(ShaderRecordOf(shader), index);
 }
 int FindShaderVertexConstant(zt_shader_t *shader, const char *name) {
-  return FindConstant(shader, ShaderTool::kVertexConstants, name);
+  return ZTShaderResources::FindShaderVertexConstant(ShaderRecordOf(shader), name);
 }
 void *GetShaderPixelConstantData(zt_shader_t *shader, int index) {
-  return ConstantData(shader, ShaderTool::kPixelConstants, index);
+  return ZTShaderResources::GetShaderPixelConstantData(ShaderRecordOf(shader), index);
 }
 int FindShaderPixelConstant(zt_shader_t *shader, const char *name) {
-  return FindConstant(shader, ShaderTool::kPixelConstants, name);
+  return ZTShaderResources::FindShaderPixelConstant(ShaderRecordOf(shader), name);
 }
 void *GetShaderConstantData(zt_shader_t *shader, int index) {
-  return ConstantData(shader, ShaderTool::kGeneralConstants, index);
+  return ZTShaderResources::GetShaderConstantData(ShaderRecordOf(shader), index);
 }
 int FindShaderConstant(zt_shader_t *shader, const char *name) {
-  return FindConstant(shader, ShaderTool::kGeneralConstants, name);
+  return ZTShaderResources::FindShaderConstant(ShaderRecordOf(shader), name);
 }
-
-void *GetShaderDatabase(zt_shader_t *) {
-  NotYet();
-  return nullptr;
+void *GetShaderDatabase(zt_shader_t *shader) { return ZTShaderResources::GetShaderDatabase(ShaderRecordOf(shader)); }
+const char *GetShaderUserValue(zt_shader_t *shader, const char *name) {
+  return ZTShaderResources::GetShaderUserValue(ShaderRecordOf(shader), name);
 }
-
-const char *GetShaderUserValue(zt_shader_t *, const char *) {
-  NotYet();
-  return nullptr;
-}
-
 int FindShaderTexture(zt_shader_t *shader, const char *name) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  if (!record || !name) return -1;
-  for (size_t i = 0; i < record->texture_names.size(); ++i)
-    if (record->texture_names[i] == name) return int(i);
-  return -1;
+  return ZTShaderResources::FindShaderTexture(ShaderRecordOf(shader), name);
 }
-
 int HasShaderTag(zt_shader_t *shader, const char *tag) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
-  if (!record || !tag || !*tag) return 0;
-  // Tags are a list separated by commas or spaces; a tag matches whole.
-  const std::string &tags = record->tags;
-  const size_t length = strlen(tag);
-  for (size_t at = tags.find(tag); at != std::string::npos; at = tags.find(tag, at + 1)) {
-    const bool starts = at == 0 || tags[at - 1] == ',' || tags[at - 1] == ' ';
-    const bool ends = at + length == tags.size() || tags[at + length] == ',' || tags[at + length] == ' ';
-    if (starts && ends) return 1;
-  }
-  return 0;
+  return ZTShaderResources::HasShaderTag(ShaderRecordOf(shader), tag);
 }
-
 void SetShaderConstant(zt_shader_t *shader, int index, const void *data) {
-  SetConstant(shader, ShaderTool::kGeneralConstants, index, data);
+  ZTShaderResources::SetShaderConstant(ShaderRecordOf(shader), index, data);
 }
 void SetShaderPixelConstant(zt_shader_t *shader, int index, const void *data) {
-  SetConstant(shader, ShaderTool::kPixelConstants, index, data);
+  ZTShaderResources::SetShaderPixelConstant(ShaderRecordOf(shader), index, data);
 }
 void SetShaderVertexConstant(zt_shader_t *shader, int index, const void *data) {
-  SetConstant(shader, ShaderTool::kVertexConstants, index, data);
+  ZTShaderResources::SetShaderVertexConstant(ShaderRecordOf(shader), index, data);
 }
 
 void SetShaderSlot(zt_shader_t *shader) { SetShader(ShaderRecordOf(shader)); }
 void PushShaderSlot(zt_shader_t *shader) { PushShader(ShaderRecordOf(shader)); }
 
 void SetTextShader(zt_shader_t *shader) {
-  ShaderTool::ShaderRecord *record = ShaderRecordOf(shader);
+  ShaderRecord *record = ShaderRecordOf(shader);
   if (record && !record->program) return;  // only a loaded shader is taken
   g_text_shader = record;
 }

@@ -1,6 +1,6 @@
 // The shader slots of the graphics table, kept thin so that each forwards to
-// one shader operation. Today only the two built-in shaders exist (made by
-// the renderer); loading shader files reports that it is not available yet.
+// one operation of the shader resources (graphics/shader_resources.h). The
+// two built-ins are also found here by name.
 // Threads: as the graphics table says (binding main only).
 #pragma once
 #include "zenta.h"

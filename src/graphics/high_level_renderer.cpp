@@ -629,7 +629,8 @@ void RefreshTransformConstants(ShaderTool::ShaderRecord *shader) {
   const Matrix &world = g.world[g.world_top];
   for (ShaderTool::ShaderConstantTable &table : shader->constants) {
     for (const ShaderTool::ShaderConstantEntry &entry : table.entries) {
-      if (entry.shape != 2 || entry.semantic < 2 || entry.semantic > 6) continue;
+      if (entry.shape != ShaderTool::ShaderConstantEntry::kMatrix4x4 || entry.semantic < 2 || entry.semantic > 6)
+        continue;
       if (entry.offset + sizeof(Matrix) > table.storage.size()) continue;
       Matrix value;
       switch (entry.semantic) {
@@ -640,9 +641,7 @@ void RefreshTransformConstants(ShaderTool::ShaderRecord *shader) {
         default: value = Multiply(projection, view); break;
       }
       uint8_t *stored = &table.storage[entry.offset];
-      if (memcmp(stored, value.m, sizeof value.m) == 0) continue;
-      memcpy(stored, value.m, sizeof value.m);
-      shader->constants_stale = true;
+      memcpy(stored, value.m, sizeof value.m);  // the renderer sends only what changed
     }
   }
 }

@@ -5,6 +5,7 @@
 #include "diagnostics/log.h"
 #include "diagnostics/popup.h"
 #include "graphics/graphics.h"
+#include "graphics/shader_resources.h"
 #include "main/event_queue.h"
 #include "main/program_config.h"
 #include "platform/system_info.h"
@@ -27,6 +28,9 @@ bool StartRenderer() {
   g_settings.opengl_version = g_opengl_version.empty() ? nullptr : g_opengl_version.c_str();
   g_ready = g_renderer->Initialize(g_settings, g_parameters);
   if (g_ready) {
+    // Translation first: the drawing core's start makes the built-in
+    // shaders through the shader resources.
+    ZTShaderResources::SetUpShaderTranslation();
     g_renderer->OnInitialized();
     ZTGraphics::OnRendererReady(g_parameters.width, g_parameters.height);
   }
@@ -79,6 +83,7 @@ void SetRendererActive(bool active) {
 void BeginRendererFrame() {
   if (!g_renderer || !g_ready) return;
   g_renderer->BeginFrame(nullptr, nullptr);
+  ZTShaderResources::CreatePendingPrograms();
   if (!g_renderer->HandlesClears()) g_renderer->ClearDepth(1.0f);
   // Programs drawing with their own GL calls expect the screen bound.
   g_renderer->SetRenderTargets(ZTRenderer::RenderTargetSet{});
@@ -116,6 +121,7 @@ void ApplyPendingRendererReinitialisation() {
 void ShutdownRenderer() {
   if (!g_renderer) return;
   ZTGraphics::OnRendererShutdown();
+  ZTShaderResources::ShutdownShaders();
   ZTRenderer::SetCurrentRenderer(nullptr);
   g_renderer->Shutdown();
   g_renderer.reset();

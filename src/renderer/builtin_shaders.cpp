@@ -149,7 +149,7 @@ ShaderTool::ShaderRecord *MakeBuiltinShader(RendererImplementation &renderer, Bu
   auto *shader = new ShaderTool::ShaderRecord;
   shader->name = name;
   shader->state = ShaderTool::ShaderRecord::kStateInUse;
-  ShaderTool::FillShaderConstants(*shader, description);
+  ShaderTool::FillShaderRecord(*shader, description);
   if (!renderer.CreateProgram(*shader, description, vertex, pixel)) {
     ZTLog::Log(ZT_LOG_ERROR, "Failed to create built-in shader '%s'.", name);
     delete shader;

@@ -2,10 +2,12 @@
 // "internal_distance_field": their Shader XML and pre-translated code are
 // part of the executable, so they work without any file.
 //
-// Usage: renderer.CreateDefaultShader() calls MakeBuiltinShader(renderer,
-// BuiltinShader::kDefault); the caller owns the record and gives it back
-// with DestroyBuiltinShader. Null when the renderer has no code for its
-// target or the program does not build.
+// Usage: the OpenGL renderer's CreateDefaultShader() hands the tables to the
+// shader resources (CreateBuiltInShader), which keep the record in their
+// slots. MakeBuiltinShader makes a record outside those slots, for renderers
+// used without shader resources (test doubles); its caller owns the record
+// and gives it back with DestroyBuiltinShader. Null when there is no code
+// for the renderer's target or the program does not build.
 // Threads: main only (creates a GPU program).
 #pragma once
 #include <vector>

@@ -20,6 +20,7 @@ using GLchar = char;
 using GLubyte = uint8_t;
 using GLintptr = ptrdiff_t;
 using GLsizeiptr = ptrdiff_t;
+constexpr GLboolean GL_FALSE = 0;
 
 // Load groups: which functions a version (or extension) brings.
 enum Group {
@@ -89,6 +90,8 @@ enum Group {
   X(kBase, void, glUniform1i, (GLint, GLint)) \
   X(kBase, void, glUniform4fv, (GLint, GLsizei, const GLfloat *)) \
   X(kBase, void, glUniform4iv, (GLint, GLsizei, const GLint *)) \
+  X(kBase, void, glUniformMatrix2fv, (GLint, GLsizei, GLboolean, const GLfloat *)) \
+  X(kBase, void, glUniformMatrix3fv, (GLint, GLsizei, GLboolean, const GLfloat *)) \
   X(kBase, void, glUniformMatrix4fv, (GLint, GLsizei, GLboolean, const GLfloat *)) \
   X(kBase, void, glUseProgram, (GLuint)) \
   X(kBase, void, glVertexAttribPointer, (GLuint, GLint, GLenum, GLboolean, GLsizei, const void *)) \

@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "diagnostics/log.h"
+#include "shadertool/shader_records.h"
+#include "shadertool/shader_targets.h"
+
 namespace ZTRenderer {
 namespace {
 RendererImplementation *g_current = nullptr;
-}
+ShaderFromMemoryFunction g_shader_from_memory = nullptr;
+}  // namespace
 
 ContextImplementation::~ContextImplementation() = default;
 void ContextImplementation::SetActive(bool) {}
@@ -59,5 +64,21 @@ std::string DisplayModesText(std::vector<DisplayMode> modes) {
 
 RendererImplementation *CurrentRenderer() { return g_current; }
 void SetCurrentRenderer(RendererImplementation *renderer) { g_current = renderer; }
+
+void SetShaderFromMemoryFunction(ShaderFromMemoryFunction function) { g_shader_from_memory = function; }
+
+ShaderTool::ShaderRecord *CreateBuiltInShader(const char *name, const char *shader_xml,
+                                              const std::vector<const char *> &vertex_code,
+                                              const std::vector<const char *> &pixel_code, uint32_t target,
+                                              uint32_t level) {
+  if (!g_shader_from_memory) return nullptr;
+  ShaderTool::ShaderCodeSet code;
+  if (!ShaderTool::FindTranslatedCodeSet(vertex_code, pixel_code, target, level, code)) {
+    ZTLog::Log(ZT_LOG_ERROR, "Shader '%s' does not have required code generated, maybe it is not targeted for '%s'?",
+               name, ShaderTool::TargetName(target));
+    return nullptr;
+  }
+  return g_shader_from_memory(name, shader_xml, code);
+}
 
 }  // namespace ZTRenderer

@@ -22,6 +22,7 @@
 namespace ShaderTool {
 struct ShaderRecord;
 struct ShaderDescription;
+struct ShaderCodeSet;
 }  // namespace ShaderTool
 
 namespace ZTRenderer {
@@ -163,6 +164,20 @@ class RendererImplementation {
 // "%ix%i" per mode, sorted by width then height, joined by ","; empty when
 // there are no modes (the caller answers null then).
 std::string DisplayModesText(std::vector<DisplayMode> modes);
+
+// How a renderer turns a built-in shader (its Shader XML text and the code
+// for its target) into a loaded shader. The shader resources install it
+// when shader translation is set up; until then built-ins are not made.
+using ShaderFromMemoryFunction = ShaderTool::ShaderRecord *(*)(const char *name, const char *shader_xml,
+                                                               const ShaderTool::ShaderCodeSet &code);
+void SetShaderFromMemoryFunction(ShaderFromMemoryFunction function);
+// A built-in shader from tables of translated-code entries ("TARGET,LEVEL,\n"
+// then code), looked up for the target and level given. Null (after a log
+// line) when the tables hold no code for them or no function is installed.
+ShaderTool::ShaderRecord *CreateBuiltInShader(const char *name, const char *shader_xml,
+                                              const std::vector<const char *> &vertex_code,
+                                              const std::vector<const char *> &pixel_code, uint32_t target,
+                                              uint32_t level);
 
 // The process-wide renderer; null until start-up makes it.
 RendererImplementation *CurrentRenderer();

@@ -946,6 +946,7 @@ void RendererImplementationOpenGL::DestroyProgram(ShaderTool::ShaderRecord &shad
   if (bound_shader_ == &shader) bound_shader_ = nullptr;
   if (program_ == record || program_name_ == record->name) {
     program_ = nullptr;
+    bound_shader_ = nullptr;
     program_name_ = ~0u;  // the next BindProgram calls GL whatever it binds
   }
   if (initialised_) gl_.glDeleteProgram(record->name);
@@ -961,6 +962,21 @@ void RendererImplementationOpenGL::BindProgram(ShaderTool::ShaderRecord *shader)
   if (program_name_ == name) return;
   gl_.glUseProgram(name);
   program_name_ = name;
+}
+
+namespace {
+ShaderTool::ShaderRecord *MakeBuiltIn(BuiltinShader which, uint32_t target, uint32_t level) {
+  return CreateBuiltInShader(BuiltinShaderName(which), BuiltinShaderXml(which), BuiltinShaderCode(which, false),
+                             BuiltinShaderCode(which, true), target, level);
+}
+}  // namespace
+
+ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDefaultShader() {
+  return MakeBuiltIn(BuiltinShader::kDefault, GetShaderTarget(), uint32_t(GetShaderTargetVariant()));
+}
+
+ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDistanceFieldShader() {
+  return MakeBuiltIn(BuiltinShader::kDistanceField, GetShaderTarget(), uint32_t(GetShaderTargetVariant()));
 }
 
 bool RendererImplementationOpenGL::IsProgramUsable(const ShaderTool::ShaderDescription &description) {
@@ -1095,7 +1111,7 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
     const GLfloat viewport[4] = {GLfloat(viewport_[2]), GLfloat(viewport_[3]), 0, 0};
     gl_.glUniform4fv(program_->viewport_location, 1, viewport);
   }
-  if (bound_shader_ && bound_shader_->constants_stale) UploadConstants(*bound_shader_);
+  if (program_ && bound_shader_) UploadConstants(*program_, *bound_shader_);
   if (features_ & kVertexArrayObjects) {
     BindVertexArray(vertices->vertex_array);
     if (vertices->last_element_buffer != indices->name) {
@@ -1112,36 +1128,52 @@ bool RendererImplementationOpenGL::PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buf
   return true;
 }
 
-// Vertex constants, then pixel constants, in the order their locations were
-// looked up when the program was made.
-void RendererImplementationOpenGL::UploadConstants(ShaderTool::ShaderRecord &shader) {
-  shader.constants_stale = false;
-  if (!program_) return;
+// Sends the record's vertex and pixel constants that differ from what the
+// program last received. Matrices go row by row untransposed: shader code
+// multiplies a row vector by them. 2x2 and 3x3 matrices keep 4 floats per
+// row in the record.
+void RendererImplementationOpenGL::UploadConstants(ZTGL::Program &program, const ShaderTool::ShaderRecord &shader) {
   size_t location_index = 0;
-  for (int list : {ShaderTool::kVertexConstants, ShaderTool::kPixelConstants}) {
-    ShaderTool::ShaderConstantTable &table = shader.constants[list];
-    for (const ShaderTool::ShaderConstantEntry &entry : table.entries) {
-      const GLint location =
-          location_index < program_->constant_locations.size() ? program_->constant_locations[location_index] : -1;
-      ++location_index;
-      if (location < 0 || entry.offset + entry.byte_size > table.storage.size()) continue;
-      const void *data = &table.storage[entry.offset];
-      if (entry.shape == 1)
-        gl_.glUniform4fv(location, entry.count, static_cast<const GLfloat *>(data));
-      else if (entry.shape == 2)
-        gl_.glUniformMatrix4fv(location, entry.count, 0, static_cast<const GLfloat *>(data));
-      else if (entry.shape == 3)
-        gl_.glUniform4iv(location, entry.count, static_cast<const GLint *>(data));
+  for (int list = ShaderTool::kVertexConstants; list <= ShaderTool::kPixelConstants; ++list) {
+    const ShaderTool::ShaderConstantTable &table = shader.constants[list];
+    std::vector<uint8_t> &sent = program.uploaded[list];
+    const bool all = sent.size() != table.storage.size();
+    if (!all && (sent.empty() || memcmp(sent.data(), table.storage.data(), sent.size()) == 0)) {
+      location_index += table.entries.size();
+      continue;
     }
+    for (size_t i = 0; i < table.entries.size() && location_index < program.constant_locations.size(); ++i) {
+      const GLint location = program.constant_locations[location_index++];
+      const ShaderTool::ShaderConstantEntry &entry = table.entries[i];
+      const uint8_t *data = table.Data(int(i));
+      if (location < 0 || (!all && memcmp(sent.data() + entry.offset, data, entry.byte_size) == 0)) continue;
+      const GLsizei count = entry.array_count;
+      switch (entry.shape) {
+        case ShaderTool::ShaderConstantEntry::kMatrix4x4:
+          gl_.glUniformMatrix4fv(location, count, GL_FALSE, reinterpret_cast<const GLfloat *>(data));
+          break;
+        case ShaderTool::ShaderConstantEntry::kFloat4:
+          gl_.glUniform4fv(location, count, reinterpret_cast<const GLfloat *>(data));
+          break;
+        case ShaderTool::ShaderConstantEntry::kInt4:
+          gl_.glUniform4iv(location, count, reinterpret_cast<const GLint *>(data));
+          break;
+        default: {
+          const int n = entry.type.components;
+          if (!entry.type.matrix || (n != 2 && n != 3)) break;
+          std::vector<GLfloat> packed;
+          packed.reserve(size_t(count) * size_t(n * n));
+          const auto *floats = reinterpret_cast<const GLfloat *>(data);
+          for (int element = 0; element < count; ++element)
+            for (int row = 0; row < n; ++row)
+              for (int column = 0; column < n; ++column) packed.push_back(floats[element * 16 + row * 4 + column]);
+          (n == 2 ? gl_.glUniformMatrix2fv : gl_.glUniformMatrix3fv)(location, count, GL_FALSE, packed.data());
+          break;
+        }
+      }
+    }
+    sent = table.storage;
   }
-}
-
-ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDefaultShader() {
-  return MakeBuiltinShader(*this, BuiltinShader::kDefault);
-}
-
-ShaderTool::ShaderRecord *RendererImplementationOpenGL::CreateDistanceFieldShader() {
-  return MakeBuiltinShader(*this, BuiltinShader::kDistanceField);
 }
 
 void RendererImplementationOpenGL::ApplySamplers() {

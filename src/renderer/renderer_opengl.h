@@ -55,6 +55,8 @@ struct Program {
   GLuint name = 0;
   GLint viewport_location = -1;           // "_const_viewport_dimensions", -1 when not declared
   std::vector<GLint> constant_locations;  // vertex constants, then pixel constants
+  // The vertex and pixel constant storage as last sent; empty before the first draw.
+  std::vector<uint8_t> uploaded[2];
 };
 
 // One row of the version table.
@@ -208,9 +210,9 @@ class RendererImplementationOpenGL : public RendererImplementation {
   ZTGL::GLuint CompileStage(ZTGL::GLenum stage, const char *source);
   std::string InfoLog(ZTGL::GLuint object, bool program);
   bool PrepareDraw(ZTGL::Buffer *vertices, ZTGL::Buffer *indices);
-  void UploadConstants(ShaderTool::ShaderRecord &shader);
   void SetAttributePointers(const ZTGL::Buffer &buffer);
   void ApplySamplers();
+  void UploadConstants(ZTGL::Program &program, const ShaderTool::ShaderRecord &shader);
   ZTGL::Buffer *CreateBuffer(bool vertex, uint32_t format, int count, uint32_t usage);
   void DestroyBuffer(Buffer *buffer);
   void *MapBuffer(Buffer *buffer);
@@ -243,7 +245,7 @@ class RendererImplementationOpenGL : public RendererImplementation {
   ZTGL::Texture *bound_[8] = {};
   int active_unit_ = 0;
   ZTGL::Program *program_ = nullptr;
-  ShaderTool::ShaderRecord *bound_shader_ = nullptr;  // whose constants the next draw uploads
+  ShaderTool::ShaderRecord *bound_shader_ = nullptr;  // whose constants program_ uploads
   ZTGL::GLuint program_name_ = 0;
   ZTGL::GLuint own_vertex_array_ = 0;
   ZTGL::GLuint vertex_array_ = 0;

@@ -47,43 +47,12 @@ void ShaderSlotTable::Free(ShaderRecord *record) {
   while (highest_used_ >= 0 && slots_[highest_used_].state == 0) --highest_used_;
 }
 
-int ShaderConstantTable::Find(const char *name) const {
-  if (!name) return -1;
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].name == name) return int(i);
-  return -1;
-}
-
-void FillShaderConstants(ShaderRecord &record, const ShaderDescription &description) {
-  record.tags = description.tags;
-  const std::vector<ShaderConstant> *lists[3] = {&description.vertex_constants, &description.pixel_constants,
-                                                 &description.constants};
-  for (int list = 0; list < 3; ++list) {
-    ShaderConstantTable &table = record.constants[list];
-    table.entries.clear();
-    uint32_t offset = 0;
-    for (const ShaderConstant &constant : *lists[list]) {
-      ShaderConstantEntry entry;
-      entry.name = constant.name;
-      entry.offset = offset;
-      entry.byte_size = constant.byte_size;
-      entry.count = uint16_t(constant.array_count > 0 ? constant.array_count : 1);
-      entry.semantic = constant.semantic;
-      const bool matrix4 = constant.type.matrix && constant.type.components == 4;
-      const bool vector4 = !constant.type.matrix && constant.type.components == 4;
-      entry.shape = matrix4                                              ? 2
-                    : vector4 && constant.type.base == ValueBase::kFloat ? 1
-                    : vector4 && constant.type.base == ValueBase::kInt   ? 3
-                                                                         : 0;
-      offset += constant.byte_size;
-      table.entries.push_back(entry);
-    }
-    table.storage.assign(offset, 0);
-  }
-  record.texture_names.clear();
-  for (const PixelTexture &texture : description.pixel_textures) record.texture_names.push_back(texture.name);
-  record.constants_stale = true;
-  record.flags |= 1;
+std::vector<ShaderRecord *> ShaderSlotTable::UsedSlots() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<ShaderRecord *> used;
+  for (int i = 0; i <= highest_used_; ++i)
+    if (slots_[i].state != 0) used.push_back(&slots_[i]);
+  return used;
 }
 
 namespace {
@@ -186,6 +155,98 @@ PrecompiledResult LoadPrecompiledShaderCode(const std::string &shader_name, cons
     found = true;
   }
   return found ? PrecompiledResult::kFound : PrecompiledResult::kNone;
+}
+
+}  // namespace ShaderTool
+
+namespace ShaderTool {
+
+int ShaderConstantTable::Find(const char *name) const {
+  if (!name) return -1;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].name == name) return int(i);
+  return -1;
+}
+
+namespace {
+
+// What one vertex input occupies in a vertex: its data kind and count.
+void VertexElementOf(uint32_t semantic, int &kind, int &components) {
+  kind = ShaderVertexElement::kFloat;
+  switch (semantic) {
+    case 1: components = 3; break;                                             // position
+    case 2: kind = ShaderVertexElement::kUnsignedByte, components = 4; break;  // colour
+    case 4:
+    case 16: components = 2; break;  // texture coordinates
+    case 8:
+    case 32:
+    case 64: components = 3; break;                                              // normal, tangent, bitangent
+    case 128: kind = ShaderVertexElement::kUnsignedByte, components = 4; break;  // bone indices
+    case 256: components = 4; break;                                             // bone weights
+    default: components = 0; break;
+  }
+}
+
+void FillConstantTable(ShaderConstantTable &table, const std::vector<ShaderConstant> &constants) {
+  table = ShaderConstantTable{};
+  uint32_t offset = 0;
+  for (const ShaderConstant &constant : constants) {
+    ShaderConstantEntry entry;
+    entry.name = constant.name;
+    entry.offset = offset;
+    entry.byte_size = constant.byte_size;
+    entry.array_count = uint16_t(constant.array_count > 0 ? constant.array_count : 1);
+    entry.semantic = constant.semantic;
+    entry.type = constant.type;
+    if (constant.type.matrix && constant.type.components == 4)
+      entry.shape = ShaderConstantEntry::kMatrix4x4;
+    else if (!constant.type.matrix && constant.type.components == 4)
+      entry.shape = constant.type.base == ValueBase::kInt ? ShaderConstantEntry::kInt4 : ShaderConstantEntry::kFloat4;
+    offset += constant.byte_size;
+    table.entries.push_back(std::move(entry));
+  }
+  table.storage.assign(offset, 0);
+}
+
+}  // namespace
+
+void FillShaderRecord(ShaderRecord &record, const ShaderDescription &description) {
+  record.tags = description.tags;
+  record.vertex_layout.clear();
+  record.vertex_format = 0;
+  uint32_t offset = 0;
+  for (const VertexInput &input : description.vertex_inputs) {
+    ShaderVertexElement element;
+    element.offset = offset;
+    element.semantic = input.semantic;
+    VertexElementOf(input.semantic, element.kind, element.components);
+    offset += uint32_t(element.components) * (element.kind == ShaderVertexElement::kFloat ? 4 : 1);
+    record.vertex_format |= input.semantic;
+    record.vertex_layout.push_back(element);
+  }
+  FillConstantTable(record.constants[kVertexConstants], description.vertex_constants);
+  FillConstantTable(record.constants[kPixelConstants], description.pixel_constants);
+  FillConstantTable(record.constants[kGeneralConstants], description.constants);
+  record.textures.clear();
+  for (const PixelTexture &texture : description.pixel_textures) {
+    ShaderTextureEntry entry;
+    entry.name = texture.name;
+    entry.source_bitmap = texture.source_bitmap;
+    entry.address_u = texture.address_u, entry.address_v = texture.address_v, entry.address_w = texture.address_w;
+    entry.filter_mag = texture.filter_mag, entry.filter_min = texture.filter_min, entry.filter_mip = texture.filter_mip;
+    entry.compare = texture.compare;
+    record.textures.push_back(std::move(entry));
+  }
+  record.flags |= ShaderRecord::kDescriptionCopied;
+}
+
+void ClearShaderRecordContents(ShaderRecord &record) {
+  record.tags.clear();
+  for (auto &table : record.constants) table = ShaderConstantTable{};
+  record.textures.clear();
+  record.vertex_layout.clear();
+  record.vertex_format = 0;
+  record.flags &= ~ShaderRecord::kDescriptionCopied;
 }
 
 }  // namespace ShaderTool

@@ -22,45 +22,72 @@ struct ShaderCodeSet {
   bool HasCode() const { return !code[kVertexShader].empty() || !code[kPixelShader].empty(); }
 };
 
-// A shader's constant values: one zero-filled block per list, each constant
-// at its offset in declaration order. Shape: 2 a 4x4 float matrix, 1 float4,
-// 3 int4, 0 anything else.
+// One constant of a shader as the program sets it and the renderer uploads
+// it: its bytes sit at `offset` in the table's storage.
 struct ShaderConstantEntry {
+  enum Shape { kOther = 0, kFloat4 = 1, kMatrix4x4 = 2, kInt4 = 3 };
   std::string name;
   uint32_t offset = 0;
-  uint32_t byte_size = 0;
-  uint16_t count = 1;
+  uint32_t byte_size = 0;    // all elements
+  uint16_t array_count = 1;  // at least 1
   uint32_t semantic = 1;
-  int shape = 0;
+  ValueType type;
+  int shape = kOther;
 };
+
+// Constants laid out in declaration order without gaps in one zero-filled
+// block. Offsets rather than pointers keep a copied record valid.
 struct ShaderConstantTable {
   std::vector<uint8_t> storage;
   std::vector<ShaderConstantEntry> entries;
+  uint8_t *Data(int index) { return storage.data() + entries[size_t(index)].offset; }
+  const uint8_t *Data(int index) const { return storage.data() + entries[size_t(index)].offset; }
   int Find(const char *name) const;  // -1 when absent
-  void *Data(int index) {
-    return index >= 0 && size_t(index) < entries.size() ? &storage[entries[size_t(index)].offset] : nullptr;
-  }
 };
-enum ShaderConstantList { kVertexConstants, kPixelConstants, kGeneralConstants };
+
+struct ShaderTextureEntry {
+  std::string name;
+  void *source_bitmap = nullptr;
+  uint32_t address_u = 0, address_v = 0, address_w = 0;
+  uint32_t filter_mag = 0, filter_min = 0, filter_mip = 0;
+  bool compare = false;
+};
+
+struct ShaderVertexElement {
+  enum Kind { kFloat = 1, kUnsignedByte = 2 };
+  uint32_t offset = 0;
+  uint32_t semantic = 0;
+  int kind = kFloat;
+  int components = 0;
+};
+
+enum ShaderConstantList { kVertexConstants = 0, kPixelConstants = 1, kGeneralConstants = 2 };
 
 struct ShaderRecord {
   static constexpr int kStateInUse = 4;
+  static constexpr uint32_t kDescriptionCopied = 1, kProgramCreated = 2;
   std::string name;  // "!NONE" when the program gave none
   int state = 0;
   int slot = 0;
   ShaderCodeSet code;
   uint32_t newest_source_time = 0;
   std::string tags;
-  void *program = nullptr;           // the renderer's program, once created
-  uint32_t flags = 0;                // bit 0 description copied, bit 1 program created
-  ShaderConstantTable constants[3];  // vertex, pixel, general
-  bool constants_stale = false;      // some value changed since the renderer uploaded them
-  std::vector<std::string> texture_names;
+  void *program = nullptr;  // the renderer's program, once created
+  uint32_t flags = 0;       // bit 0 description copied, bit 1 program created
+  // By ShaderConstantList. The program writes the storage (also through
+  // the pointers it is given); the renderer sends what differs from what it
+  // last sent before each draw.
+  ShaderConstantTable constants[3];
+  std::vector<ShaderTextureEntry> textures;
+  std::vector<ShaderVertexElement> vertex_layout;
+  uint32_t vertex_format = 0;
 };
 
-// Copies the tags, the constant tables and the texture names of a
-// description into the record (flag bit 0).
-void FillShaderConstants(ShaderRecord &record, const ShaderDescription &description);
+// Copies what the engine keeps of a description into the record: tags,
+// vertex layout, the three constant tables and the pixel textures.
+void FillShaderRecord(ShaderRecord &record, const ShaderDescription &description);
+// Forgets what FillShaderRecord copied (the program is the caller's).
+void ClearShaderRecordContents(ShaderRecord &record);
 
 class ShaderSlotTable {
  public:
@@ -71,6 +98,8 @@ class ShaderSlotTable {
   // Empties a slot so that the next new name can take it.
   void Free(ShaderRecord *record);
   int HighestUsed() const { return highest_used_; }
+  // The slots in use, in slot order (a snapshot).
+  std::vector<ShaderRecord *> UsedSlots();
 
  private:
   std::mutex mutex_;

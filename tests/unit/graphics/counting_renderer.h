@@ -5,6 +5,7 @@
 #pragma once
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,17 @@ class CountingRenderer : public ZTRenderer::RendererImplementation {
   }
   int GetShaderTargetVariant() override { return 0; }
   uint32_t GetShaderTarget() override { return ZTRenderer::kTargetGLSL31; }
-  ShaderTool::ShaderRecord *CreateDefaultShader() override {
-    return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDefault);
-  }
+  // Made outside any shader slots, so this renderer owns them.
+  ShaderTool::ShaderRecord *CreateDefaultShader() override { return Own(ZTRenderer::BuiltinShader::kDefault); }
   ShaderTool::ShaderRecord *CreateDistanceFieldShader() override {
-    return ZTRenderer::MakeBuiltinShader(*this, ZTRenderer::BuiltinShader::kDistanceField);
+    return Own(ZTRenderer::BuiltinShader::kDistanceField);
   }
+  ShaderTool::ShaderRecord *Own(ZTRenderer::BuiltinShader which) {
+    ShaderTool::ShaderRecord *shader = ZTRenderer::MakeBuiltinShader(*this, which);
+    if (shader) builtins_.emplace_back(shader);
+    return shader;
+  }
+  std::vector<std::unique_ptr<ShaderTool::ShaderRecord>> builtins_;
   bool CreateProgram(ShaderTool::ShaderRecord &s, const ShaderTool::ShaderDescription &, const char *,
                      const char *) override {
     Main("CreateProgram");

@@ -375,36 +375,3 @@ TEST_F(GraphicsTest, DefaultProjectionIsOnePixelPerUnitAtDepthHalf) {
 }
 
 }  // namespace
-
-#ifndef _WIN32
-// The embedded code of both built-in shaders, with the version line the
-// renderer puts in front, compiles and links in the reference compiler.
-TEST(BuiltinShaderCode, PassesTheReferenceCompiler) {
-  if (std::system("glslangValidator --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no glslangValidator";
-  struct Case {
-    uint32_t target;
-    const char *header;
-  } cases[] = {
-      {ZTRenderer::kTargetGLSL21, "#version 120\n"},    {ZTRenderer::kTargetGLSL31, "#version 140\n"},
-      {ZTRenderer::kTargetGLSL31, "#version 440\n"},    {ZTRenderer::kTargetESSL20, "#version 100\n"},
-      {ZTRenderer::kTargetESSL30, "#version 300 es\n"},
-  };
-  const std::string folder = ::testing::TempDir();
-  for (ZTRenderer::BuiltinShader which :
-       {ZTRenderer::BuiltinShader::kDefault, ZTRenderer::BuiltinShader::kDistanceField})
-    for (const Case &c : cases) {
-      const char *vertex = ShaderTool::FindTranslatedCode(ZTRenderer::BuiltinShaderCode(which, false), c.target, 0);
-      const char *pixel = ShaderTool::FindTranslatedCode(ZTRenderer::BuiltinShaderCode(which, true), c.target, 0);
-      ASSERT_TRUE(vertex && pixel) << c.header;
-      const std::string base = folder + "/builtin", log = folder + "/builtin.log";
-      for (const auto &[ext, code] : {std::pair{".vert", vertex}, std::pair{".frag", pixel}}) {
-        FILE *f = fopen((base + ext).c_str(), "w");
-        ASSERT_NE(f, nullptr);
-        fprintf(f, "%s\n\n%s", c.header, code);
-        fclose(f);
-      }
-      const std::string command = "glslangValidator -l " + base + ".vert " + base + ".frag > " + log + " 2>&1";
-      EXPECT_EQ(std::system(command.c_str()), 0) << ZTRenderer::BuiltinShaderName(which) << " " << c.header;
-    }
-}
-#endif

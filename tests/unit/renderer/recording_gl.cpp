@@ -196,6 +196,25 @@ void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void *
 }
 GLenum CheckFramebufferStatus(GLenum) { return GL_FRAMEBUFFER_COMPLETE; }
 
+// Uniform uploads record their values: "glUniform4fv(3,1,[1 0.5 0 1])".
+template <typename T>
+std::string Values(const T *values, size_t count) {
+  std::string text = "[";
+  for (size_t i = 0; i < count; ++i) text += (i ? " " : "") + Arg(values[i]);
+  return text + "]";
+}
+void Uniform4fv(GLint location, GLsizei count, const GLfloat *v) {
+  CurrentGL()->Record("glUniform4fv", {Arg(location), Arg(count), Values(v, size_t(count) * 4)});
+}
+void Uniform4iv(GLint location, GLsizei count, const GLint *v) {
+  CurrentGL()->Record("glUniform4iv", {Arg(location), Arg(count), Values(v, size_t(count) * 4)});
+}
+template <int N>
+void UniformMatrix(GLint location, GLsizei count, GLboolean transpose, const GLfloat *v) {
+  const std::string name = "glUniformMatrix" + std::to_string(N) + "fv";
+  CurrentGL()->Record(name.c_str(), {Arg(location), Arg(count), Arg(transpose), Values(v, size_t(count) * N * N)});
+}
+
 const std::map<std::string, void *> &Overrides() {
   static const std::map<std::string, void *> overrides = {
       {"glGetString", reinterpret_cast<void *>(GetString)},
@@ -229,6 +248,11 @@ const std::map<std::string, void *> &Overrides() {
       {"glUnmapBuffer", reinterpret_cast<void *>(UnmapBuffer)},
       {"glBufferSubData", reinterpret_cast<void *>(BufferSubData)},
       {"glCheckFramebufferStatus", reinterpret_cast<void *>(CheckFramebufferStatus)},
+      {"glUniform4fv", reinterpret_cast<void *>(Uniform4fv)},
+      {"glUniform4iv", reinterpret_cast<void *>(Uniform4iv)},
+      {"glUniformMatrix2fv", reinterpret_cast<void *>(UniformMatrix<2>)},
+      {"glUniformMatrix3fv", reinterpret_cast<void *>(UniformMatrix<3>)},
+      {"glUniformMatrix4fv", reinterpret_cast<void *>(UniformMatrix<4>)},
   };
   return overrides;
 }
