@@ -45,6 +45,10 @@ def wanted(token):
     # include paths end in ".h".
     if not token or len(token) > 48:
         return False
+    # The tokenizer's own kind names ("ZTSL_FLOAT", "PP_DEFINE") are
+    # spelled by no source.
+    if re.fullmatch(rb'(ZTSL|PP)_[A-Z0-9_]+', token):
+        return False
     if any(b in b' \t%' for b in token) or token.endswith(b'.') or token.endswith((b'.h', b'.hpp')):
         return False
     return True

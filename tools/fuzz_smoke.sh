@@ -3,10 +3,11 @@
 # fixed random seed and a fixed number of runs, from an empty scratch corpus,
 # so that a run is the same on every machine and every day. Finding new
 # faults is the job of "./zt fuzz all".
-#   fuzz_smoke.sh EXECUTABLE DICTIONARY SEEDS SCRATCH
+#   fuzz_smoke.sh EXECUTABLE DICTIONARY|- SEEDS SCRATCH
 set -euo pipefail
 executable=$1 dictionary=$2 seeds=$3 scratch=$4
 rm -rf "$scratch"
 mkdir -p "$scratch/corpus"
-exec "$executable" -seed=1 -runs=4000 -max_total_time=20 -timeout=10 -rss_limit_mb=4096 \
-  -dict="$dictionary" -artifact_prefix="$scratch/" "$scratch/corpus" "$seeds"
+options=(-seed=1 -runs=4000 -max_total_time=20 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$scratch/")
+[ "$dictionary" = - ] || options+=(-dict="$dictionary")
+exec "$executable" "${options[@]}" "$scratch/corpus" "$seeds"
