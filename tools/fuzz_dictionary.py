@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Writes a libFuzzer dictionary for one fuzz target.
 
+  fuzz_dictionary.py OUT --target NAME
   fuzz_dictionary.py OUT [--part FILE.dict]... [--names SOURCE]... [--macro SOURCE]...
 
+--target takes the target's parts from fuzz/dictionaries.txt.
 --part copies a hand-written dictionary; --names takes every short string
 literal without blanks from a C++ source (keywords, directive names, array
 ids, attribute and semantic names, error-free spellings); --macro takes the
 entries of the X-macro lists in a header. Reading the front end's own
 sources at build time keeps the dictionary in step with the language.
 """
+import os
 import re
 import sys
 
@@ -64,6 +67,24 @@ def encode(token):
     return '"' + ''.join(out) + '"'
 
 
+def target_arguments(name):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    with open(os.path.join(root, 'fuzz', 'dictionaries.txt'), encoding='utf-8') as f:
+        for line in f:
+            fields = line.split()
+            if not fields or fields[0].startswith('#') or fields[0] != name:
+                continue
+            args = []
+            for part in fields[1:]:
+                kind, _, value = part.partition(':')
+                if kind == 'part':
+                    args += ['--part', os.path.join(root, 'fuzz', 'dictionaries', value + '.dict')]
+                else:
+                    args += ['--' + kind, os.path.join(root, 'src', value)]
+            return args
+    sys.exit('fuzz/dictionaries.txt has no line for ' + name)
+
+
 def main(argv):
     out_path = argv[1]
     lines = []
@@ -75,6 +96,8 @@ def main(argv):
             lines.append(encode(token))
 
     args = argv[2:]
+    if args[:1] == ['--target']:
+        args = target_arguments(args[1])
     for kind, path in zip(args[0::2], args[1::2]):
         with open(path, encoding='utf-8', errors='replace') as f:
             text = f.read()
