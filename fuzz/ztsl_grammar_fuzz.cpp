@@ -52,19 +52,20 @@ const char *const kVariableNames[] = {"a", "b", "v", "f", "S", "output", "textur
 const char *const kStructNames[] = {"S", "T", "f", "sin", "float5"};
 const char *const kMembers[] = {"x", "xy", "xyz", "xyzw", "rgba", "zz", "color", "position", "a", "m", "diffuse"};
 const char *const kRoots[] = {"input", "output", "constants", "texture", "a", "b", "v", "i", "s"};
-const char *const kBinary[] = {"+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=", "&&", "||",
-                               "&", "|", "^", "<<", ">>"};
+const char *const kBinary[] = {
+    "+", "-", "*", "/", "%", "<", ">", "<=", ">=", "==", "!=", "&&", "||", "&", "|", "^", "<<", ">>"};
 const char *const kAssign[] = {"=", "+=", "-=", "*=", "/=", "%=", "<<=", "&=", "|="};
 const char *const kUnary[] = {"-", "!", "~", "++", "--", "+"};
-const char *const kLiterals[] = {"0", "1", "1.0", "0.5", "2u", "true", "false", "-1", "4294967295u", "1e39",
-                                 "2147483648", "0x7fffffff", "3"};
+const char *const kLiterals[] = {"0",  "1",           "1.0",  "0.5",        "2u",         "true", "false",
+                                 "-1", "4294967295u", "1e39", "2147483648", "0x7fffffff", "3"};
 const char *const kArraySizes[] = {"", "1", "3", "4", "65"};
 const char *const kBadArraySizes[] = {"0", "2147483648", "4294967296u"};
 const char *const kJumps[] = {"break", "continue", "discard"};
 const char *const kOutputs[] = {"color", "position", "glow", "texture_coordinate"};
-const char *const kCallees[] = {"f",          "g",      "h",     "main", "max",   "dot",        "float4",
-                                "float2",     "int",    "S",     "lerp", "clamp", "normalize",  "sampleTexture",
-                                "loadIndices", "trace", "float", "T",    "uint",  "floatBitsToUint"};
+const char *const kCallees[] = {"f",     "g",      "h",         "main",          "max",
+                                "dot",   "float4", "float2",    "int",           "S",
+                                "lerp",  "clamp",  "normalize", "sampleTexture", "loadIndices",
+                                "trace", "float",  "T",         "uint",          "floatBitsToUint"};
 
 class Generator {
  public:
