@@ -94,13 +94,14 @@ coverage() {
   # Each input once; the profile is written at exit.
   LLVM_PROFILE_FILE="$profile/run.profraw" "$dir/fuzz_$name" -runs=0 -rss_limit_mb=4096 "$corpus" >/dev/null 2>&1 || true
   llvm-profdata merge -sparse -o "$profile/merged.profdata" "$profile/run.profraw"
+  local binary="$dir/fuzz_$name" data="$profile/merged.profdata"
   if [ -n "$file" ]; then
-    # The executable lines the corpus never reaches: "LINE | 0 | code".
-    llvm-cov show "$dir/fuzz_$name" -instr-profile="$profile/merged.profdata" "$ZT_ROOT/$file" \
-      -show-line-counts -use-color=false | grep -E '^ *[0-9]+\| +0\|'
+    # The executable lines of FILE the corpus never reaches: "LINE|  0|code".
+    llvm-cov show "$binary" -instr-profile="$data" -use-color=false |
+      awk -v f="${file#./}" '/^\/.*:$/ { on = index($0, f ":") > 0; next } on' | grep -E '^ *[0-9]+\| +0\|' || true
   else
-    llvm-cov report "$dir/fuzz_$name" -instr-profile="$profile/merged.profdata" "$ZT_ROOT/src" \
-      -use-color=false | sed "s|$ZT_ROOT/||"
+    llvm-cov report "$binary" -instr-profile="$data" -use-color=false -show-region-summary=false \
+      -show-branch-summary=false -show-instantiation-summary=false | sed -E 's|^(\.\./)+||'
   fi
 }
 
