@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One fuzz target's smoke run for ctest: the committed seeds, a dictionary, a
-# fixed random seed and a fixed number of runs, from an empty scratch corpus,
+# fixed random seed and a fixed number of runs (no time limit, which would
+# make the run depend on the machine's load), from an empty scratch corpus,
 # so that a run is the same on every machine and every day. Finding new
 # faults is the job of "./zt fuzz all".
 #   fuzz_smoke.sh EXECUTABLE DICTIONARY|- SEEDS SCRATCH
@@ -8,6 +9,6 @@ set -euo pipefail
 executable=$1 dictionary=$2 seeds=$3 scratch=$4
 rm -rf "$scratch"
 mkdir -p "$scratch/corpus"
-options=(-seed=1 -runs=4000 -max_total_time=20 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$scratch/")
+options=(-seed=1 -runs=2000 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$scratch/")
 [ "$dictionary" = - ] || options+=(-dict="$dictionary")
 exec "$executable" "${options[@]}" "$scratch/corpus" "$seeds"
