@@ -11,4 +11,13 @@ rm -rf "$scratch"
 mkdir -p "$scratch/corpus"
 options=(-seed=1 -runs=2000 -timeout=10 -rss_limit_mb=4096 -artifact_prefix="$scratch/")
 [ "$dictionary" = - ] || options+=(-dict="$dictionary")
-exec "$executable" "${options[@]}" "$scratch/corpus" "$seeds"
+# Values the target compares steer the mutations, and pointers among them
+# move with address space randomisation: run without it, or where that is not
+# allowed, without comparison feedback.
+launcher=()
+if setarch -R true 2>/dev/null; then
+  launcher=(setarch -R)
+else
+  options+=(-use_cmp=0)
+fi
+exec "${launcher[@]}" "$executable" "${options[@]}" "$scratch/corpus" "$seeds"
