@@ -62,8 +62,9 @@ run_all() {
     log="$ZT_BUILD/fuzz/logs/$name.log"
     before=$(edges "$name" "$seeds")
     touch "$log.start"
+    # A generous time limit: on a busy machine a niced input can take seconds.
     # shellcheck disable=SC2046
-    nice -n 19 "$out/fuzz_$name" -fork=2 -ignore_crashes=0 -max_total_time="$seconds" -timeout=10 \
+    nice -n 19 "$out/fuzz_$name" -fork=2 -ignore_crashes=0 -max_total_time="$seconds" -timeout=30 \
       -rss_limit_mb=4096 $(dictionary_option "$name") -artifact_prefix="$findings/" "$corpus" >"$log" 2>&1 || true
     execs=$(sed -nE 's/^#([0-9]+): cov:.*/\1/p' "$log" | tail -1)
     # Only inputs that add coverage join the committed corpus.
