@@ -44,7 +44,8 @@ TEST(FuzzDictionaries, ZtslHoldsEveryKeywordBuiltinTargetAndShaderType) {
   const auto entries = ReadDictionary(ZT_ZTSL_DICTIONARY);
   ASSERT_FALSE(entries.empty()) << ZT_ZTSL_DICTIONARY;
   Tokenizer tokenizer(nullptr);
-  for (const auto &keyword : tokenizer.Keywords()) EXPECT_TRUE(entries.count(std::string(keyword.first))) << keyword.first;
+  for (const auto &keyword : tokenizer.Keywords())
+    EXPECT_TRUE(entries.count(std::string(keyword.first))) << keyword.first;
   for (int i = 0; i < int(BuiltinFunction::kCount); ++i)
     EXPECT_TRUE(entries.count(BuiltinFunctionName(BuiltinFunction(i)))) << BuiltinFunctionName(BuiltinFunction(i));
   for (uint32_t bit = 1; bit < kTargetAll; bit <<= 1) EXPECT_TRUE(entries.count(TargetName(bit))) << TargetName(bit);
