@@ -1,5 +1,8 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the named configurations: host, win64, fuzz.
+# Configures (once) and builds the named configurations: host, win64, fuzz,
+# and fuzzcov (the fuzz targets with coverage instead of sanitizers; built only
+# on request, by "./zt fuzz coverage"). With ZT_BUILD_TARGETS set, builds just
+# those targets.
 set -euo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
 
@@ -24,11 +27,18 @@ for config in "$@"; do
       ;;
     fuzz) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_FUZZ=ON -DZT_SANITIZE=ON
         -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    fuzzcov) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_FUZZ=ON -DZT_COVERAGE=ON
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     *) zt_say "unknown configuration $config"; exit 2 ;;
   esac
   # Configuring again is cheap and keeps the build files in step with the
   # CMake files even when ninja could not read its own.
   cmake "${args[@]}" >/dev/null
   zt_say "building $config"
-  cmake --build "$dir" -j "$(nproc)"
+  if [ -n "${ZT_BUILD_TARGETS:-}" ]; then
+    # shellcheck disable=SC2086
+    cmake --build "$dir" -j "$(nproc)" --target $ZT_BUILD_TARGETS
+  else
+    cmake --build "$dir" -j "$(nproc)"
+  fi
 done
