@@ -16,6 +16,7 @@
 #include "main/engine.h"
 #include "main/graphics.h"
 #include "main/program_config.h"
+#include "main/resource_tools.h"
 #include "main/root_table.h"
 #include "platform/cursors.h"
 #include "platform/input_backends.h"
@@ -157,6 +158,7 @@ void InitializeInput() {
 }
 void InitializeSound() {
   ZTAudio::StartSound();
+  ZTCore::RegisterSoundResources();
   g_sound_started = true;
 }
 
