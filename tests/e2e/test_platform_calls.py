@@ -5,6 +5,9 @@ folder moves, the value dialogs answer what is typed, and removed calls say
 so."""
 import getpass
 import os
+import re
+import struct
+import wave
 import shutil
 import subprocess
 import time
@@ -28,7 +31,7 @@ class CallsApp:
     def __init__(self, session, name, calls, env=None, developer=None):
         self.s = session
         self.folder = os.path.join(session.work, name)
-        os.makedirs(self.folder)
+        os.makedirs(self.folder, exist_ok=True)
         shutil.copy(ZENTA, self.folder)
         shutil.copy(FIXTURE, os.path.join(self.folder, "prog.dll"))
         write_prog_xml(self.folder, application={"fps_limit": "60"},
@@ -80,6 +83,8 @@ class CallsApp:
                 logs += [os.path.join(root, f) for f in files if f.startswith("zenta-") and f.endswith(".log")]
         text = ""
         for path in sorted(set(logs), key=os.path.getmtime):
+            if os.path.getmtime(path) < self.proc.started - 1:
+                continue  # an earlier run's
             with open(path, encoding="utf-8", errors="replace") as f:
                 text += f.read()
         return text
@@ -104,6 +109,15 @@ class PrivatePrefix(Session):
             done = subprocess.run(["wine", "reg", "add", key, *value, "/f"], env=self.env, timeout=60,
                                   capture_output=True, text=True)
             assert done.returncode == 0, done.stderr
+
+
+def write_wav(path, level, frames=100):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(8000)
+        w.writeframes(struct.pack("<h", level) * frames)
 
 
 class PlatformCalls(unittest.TestCase):
@@ -206,6 +220,48 @@ class PlatformCalls(unittest.TestCase):
             self.assertIsNone(a[2])
             self.assertEqual(a[3], long_text)  # nothing cut
             self.assertIsNone(a[4])  # an empty list opens no dialog
+
+    def test_hot_reload_and_resource_listing(self):
+        with Session("platform_reload") as s:
+            folder = os.path.join(s.work, "app")
+            sfx = os.path.join(folder, "sfx")
+            for name, level in (("hit", 1000), ("same", 2000), ("gone", 3000)):
+                write_wav(os.path.join(sfx, name + ".wav"), level)
+            for i in range(2000):
+                write_wav(os.path.join(folder, "many", "m%d.wav" % i), 0, frames=8)
+            flag = os.path.join(s.work, "edited.flag")
+            calls = [("!sound", "res://sfx/hit"), ("!sound", "res://sfx/same"), ("!sound", "res://sfx/gone"),
+                     ("!wait", windows_path(flag)), ("Cache", "ReloadResources"), ("ListResourceUsage", None),
+                     ("!sound", "res://many/m*2000"), ("Cache", "ReloadResources")]
+            app = CallsApp(s, "app", calls, developer={"developer_mode": "1", "force_windowed": "1",
+                                                       "logging_verbose_level": "INFO"})
+            self.assertTrue(app.wait_line("calling 3", timeout=60), app.lines())
+            # The same size with other samples: only the time tells the edit.
+            hit = os.path.join(sfx, "hit.wav")
+            size = os.path.getsize(hit)
+            write_wav(hit, -1000)
+            self.assertEqual(os.path.getsize(hit), size)
+            later = time.time() + 10
+            os.utime(hit, (later, later))
+            os.remove(os.path.join(sfx, "gone.wav"))
+            open(flag, "w").close()
+            run = app.finish()
+            self.assertEqual(exit_code(run.code), 0, run)
+            self.assertEqual(app.answers()[3], "YES")
+            log = app.log()
+            self.assertIn("Reloading sound 'res://sfx/hit'...", log)
+            self.assertNotIn("Reloading sound 'res://sfx/same'", log)
+            self.assertRegex(log, r"Not reloading sound 'res://sfx/gone': its file '[^']*gone.wav' is gone\.")
+            self.assertRegex(log, r"Reloading 1 changed sound in \d+ msecs\.")
+            for line in ("Listing Resource Usage.", "Sound #000 'res://sfx/hit' refc=1 sysmem=0.2KB",
+                         "Sound #001 'res://sfx/same' refc=1 sysmem=0.2KB",
+                         "Total 0.0MB allocated for bitmaps in (system+gpu) memory.",
+                         "Total 0.6KB allocated for all resources.", "TOP3 Memory Hogs", "#000 SND 0.0MB res://sfx/hit"):
+                self.assertIn(line, log)
+            # Checking unchanged files: what a reload costs with a full table.
+            checked = re.findall(r"Reloading 0 changed sound in (\d+) msecs\.", log)
+            self.assertEqual(len(checked), 1, log[-2000:])
+            print("\n2003 unchanged sounds checked in %s ms" % checked[0])
 
 
 if __name__ == "__main__":
