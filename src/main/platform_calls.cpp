@@ -121,6 +121,15 @@ const char *SwitchBaseCall(const char *name, const char *argument) {
   return "YES";
 }
 
+// What the renderer tells about itself; nothing while none is ready.
+const char *RendererCall(const char *argument) {
+  if (!ZTServices::HasRenderer() || !ZTServices::RendererReady()) return nullptr;
+  if (Is(argument, "MaximumTextureSize")) return Answer("Renderer", std::to_string(ZTServices::MaxTextureSize()));
+  if (Is(argument, "SupportedResolutions")) return Answer("Renderer", ZTServices::SupportedResolutionsText());
+  if (Is(argument, "EyeMode")) return "Mono";  // no stereo rendering: one eye for both
+  return nullptr;
+}
+
 // The hot reload request comes before every other handler.
 const char *ReloadCall(const char *name, const char *argument) {
   if (!Is(name, "Cache") || !Is(argument, "ReloadResources")) return nullptr;
@@ -162,10 +171,7 @@ const char *EngineCalls(const char *name, const char *argument) {
     ZTServices::NotYet("Console autocompletion");
     return nullptr;
   }
-  if (Is(name, "Renderer")) {
-    ZTServices::NotYet("Renderer queries");
-    return nullptr;
-  }
+  if (Is(name, "Renderer")) return RendererCall(argument);
   if (Is(name, "ProgramInfo")) return ProgramInfoCall(argument);
   if (Is(name, "GetProductValue")) return VariantParameter(argument);
   if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);

@@ -151,6 +151,13 @@ class PlatformCalls(unittest.TestCase):
                 ("PairGamepad", None),
                 ("UI", "BeginKeyboardInput"),
                 ("PlatformInfo", "DeviceModel"),
+                ("Renderer", "MaximumTextureSize"),  # 19
+                ("Renderer", "EyeMode"),
+                ("Renderer", "SupportedResolutions"),
+                ("SetOverlayZoom", "nan"),  # 22
+                ("SetOverlayZoom", "2.5"),
+                ("SetOverlayZoom", "0"),
+                ("GetOverlayZoom", None),
             ]
             app = CallsApp(s, "app", calls, env={"CATCHER_OUT": windows_path(caught)})
             run = app.finish()
@@ -193,6 +200,10 @@ class PlatformCalls(unittest.TestCase):
             self.assertIn("Extension 'PairGamepad' has been removed.", log)
             self.assertIn("Unimplemented.", log)
             self.assertEqual(a[18], "PC")  # Wine's registry holds no firmware product name here
+            self.assertGreaterEqual(int(a[19]), 2048)
+            self.assertEqual(a[20], "Mono")
+            self.assertIn("1280", a[21])
+            self.assertEqual([a[22], a[23], a[24], a[25]], [None, "YES", None, "2.5"])
 
     def test_value_dialogs(self):
         with Session("platform_dialogs") as s:
