@@ -15,6 +15,7 @@
 #include "main/data_files.h"
 #include "main/engine.h"
 #include "main/graphics.h"
+#include "main/platform_call_handlers.h"
 #include "main/program_config.h"
 #include "main/resource_tools.h"
 #include "main/root_table.h"
@@ -154,6 +155,8 @@ void InitializeInput() {
   }
   ZTInput::InitializeInputBackends(CurrentProgram(), ZTCore::Config().input_implementations,
                                    std::make_unique<ZTInput::InputImpXInput>(ZTInput::CreateXInputSystem()));
+  // Nothing stays held while the native file dialog runs modally.
+  ZTFileSystem::SetBeforeFileDialog(ZTCore::ClearInputStates);
   g_input_started = true;
 }
 void InitializeSound() {
