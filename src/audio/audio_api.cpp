@@ -25,6 +25,10 @@ struct zt_sound_t {
   bool got_by_get_sound = false;
   bool loaded = false;
   ZTAudio::SoundDataPtr data;
+  // The file the data came from and its size and time then (hot reload).
+  std::string source;
+  int64_t source_size = -1;
+  uint32_t source_time = 0;
 };
 
 namespace ZTAudio {
@@ -116,10 +120,17 @@ void CheckName(const char *name) {
 // ---- loading -------------------------------------------------------------
 
 bool ReadInto(zt_sound_t &s, const std::string &path) {
+  // Stamped before reading: a file changed while it is read counts as
+  // changed at the next reload.
+  zt_file_info_t info{};
+  const bool stamped = ZTFileSystem::GetFileInfo(path.c_str(), &info);
   auto data = std::make_shared<SoundData>();
   if (!ReadSoundFile(path.c_str(), *data) || !g_backend->PrepareSound(*data)) return false;
   s.data = std::move(data);
   s.loaded = true;
+  s.source = path;
+  s.source_size = stamped ? info.size : -1;
+  s.source_time = stamped ? info.modification_time : 0;
   return true;
 }
 
@@ -783,5 +794,48 @@ float VoiceVolume(uint32_t play_id) {
 }
 float MusicVolume() { return g_music.volume; }
 int ReleasedDataCount() { return int(g_released.size()); }
+
+std::vector<SoundListing> ListSounds() {
+  ZTThreading::MutexHold hold(ZTThreading::LOCK_GET_SOUND);
+  std::vector<SoundListing> list;
+  for (int i = 0; i < g_sound_count; ++i) {
+    const zt_sound_t &s = g_sounds[i];
+    if (!s.has_name) continue;
+    SoundListing l;
+    l.index = s.index;
+    l.name = s.name;
+    l.reference_count = s.reference_count;
+    l.loaded = s.loaded && s.data;
+    if (s.data) {
+      l.bytes = int64_t(s.data->data.size());
+      // Compressed or back-end-handled data is decoded while it plays.
+      l.streamed = s.data->kind != kSoundDecoded;
+    }
+    l.source = s.source;
+    l.source_size = s.source_size;
+    l.source_time = s.source_time;
+    list.push_back(std::move(l));
+  }
+  return list;
+}
+
+bool ReloadSound(const std::string &name) {
+  if (g_disabled || !g_running) return false;
+  ZTThreading::MutexHold hold(ZTThreading::LOCK_GET_SOUND);
+  zt_sound_t *s = Find(name.c_str());
+  if (!s || !s->loaded || s->source.empty()) return false;
+  // Read into a scratch record: on failure the loaded data stays untouched.
+  zt_sound_t fresh;
+  fresh.name = s->name;
+  if (!ReadInto(fresh, s->source)) return false;
+  Unload(*s);  // voices still playing the old data keep it until they end
+  s->data = std::move(fresh.data);
+  s->loaded = true;
+  s->source_size = fresh.source_size;
+  s->source_time = fresh.source_time;
+  return true;
+}
+
+size_t SoundTableBytes() { return sizeof g_sounds; }
 
 }  // namespace ZTAudio

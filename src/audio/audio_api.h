@@ -14,6 +14,8 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "audio/sound_implementation.h"
 #include "zenta.h"
@@ -41,5 +43,22 @@ int ReferenceCount(const zt_sound_t *sound);
 float VoiceVolume(uint32_t play_id);  // -1 for an unknown id
 float MusicVolume();
 int ReleasedDataCount();  // released data a back end still holds
+
+// The developer tools: every named record, and a reload of one from the file
+// it was loaded from (false keeps the loaded data).
+struct SoundListing {
+  int index = 0;
+  std::string name;
+  int reference_count = 0;
+  bool loaded = false;
+  int64_t bytes = 0;
+  bool streamed = false;
+  std::string source;
+  int64_t source_size = -1;
+  uint32_t source_time = 0;
+};
+std::vector<SoundListing> ListSounds();
+bool ReloadSound(const std::string &name);
+size_t SoundTableBytes();
 
 }  // namespace ZTAudio

@@ -131,16 +131,25 @@ std::string FolderLevel(std::string name) {
 void SetUserDirectories(const std::string &developer_name, const std::string &program_name) {
   const std::string developer_folder = FolderLevel(developer_name), program_folder = FolderLevel(program_name);
   const std::string user = g_application_data + "/" + developer_folder + "/" + program_folder;
-  SetBaseDirectory(SCHEME_USER, user);
   if (!g_application_data.empty()) {
     Native::CreateOneDirectory(g_application_data + "/" + developer_folder, true);
-    Native::CreateOneDirectory(BaseDirectory(SCHEME_USER), true);
+    Native::CreateOneDirectory(user, true);
   }
+  SwitchUserDirectories(user);
+}
+
+void SwitchUserDirectories(const std::string &user) {
+  // Documents fall back into the user folder when the system has none; that
+  // fallback moves with it.
+  const std::string &documents = BaseDirectory(SCHEME_DOCS);
+  const bool documents_fallback = documents.empty() || (!BaseDirectory(SCHEME_USER).empty() &&
+                                                        documents == BaseDirectory(SCHEME_USER) + "/documents");
+  SetBaseDirectory(SCHEME_USER, user);
   SetBaseDirectory(SCHEME_CACHE, BaseDirectory(SCHEME_USER) + "/cache");
-  const bool documents_fallback = BaseDirectory(SCHEME_DOCS).empty();
   if (documents_fallback) SetBaseDirectory(SCHEME_DOCS, BaseDirectory(SCHEME_USER) + "/documents");
   SetBaseDirectory(SCHEME_LOGS, BaseDirectory(SCHEME_USER) + "/logs");
   SetBaseDirectory(SCHEME_SAVE, BaseDirectory(SCHEME_USER) + "/save");
+  g_save_base_created = false;
   CreateDirectory("user://cache");
   CreateDirectory("user://logs");
   if (documents_fallback) CreateDirectory("user://documents");

@@ -24,6 +24,9 @@ bool CreateFileSystems();
 // folder>/<program folder>", created as a chain), cache, docs (when the
 // documents folder is unknown), logs and save, and their directories.
 void SetUserDirectories(const std::string &developer_name, const std::string &program_name);
+// Moves the user base (and cache, logs, save and a documents fallback with
+// it) to an existing native directory. Files already open stay where they are.
+void SwitchUserDirectories(const std::string &user);
 void DestroyFileSystems();  // at shutdown, with every file system
 
 // The resource directory for an executable: "<dir>/<name>_Data" when it holds

@@ -33,6 +33,8 @@ struct EngineConfig {
   std::vector<std::string> input_implementations;
   std::string packages, addon_packages, gfx_packages, developer_packages, manifest;
   int base_package_height = 0;
+  bool allow_all_resolutions = false;  // "Hacks" "AllowAllResolutions": any windowed size on re-initialisation
+  float overlay_zoom = 1.0f;           // the developer overlay's scale, finite and above 0
   std::string music_package, sfx_package;
 };
 

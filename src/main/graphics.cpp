@@ -48,6 +48,14 @@ void CreateRenderer() {
 
 bool HasRenderer() { return g_renderer != nullptr; }
 
+int MaxTextureSize() { return g_renderer && g_ready ? g_renderer->GetMaxTextureSize() : 0; }
+
+std::string SupportedResolutionsText() {
+  if (!g_renderer || !g_ready) return "";
+  const char *text = g_renderer->GetDisplayModesText(0);
+  return text ? text : "";
+}
+
 bool InitializeRenderer(int width, int height, bool windowed, bool vsync) {
   g_parameters = {};
   g_parameters.width = width;

@@ -16,6 +16,10 @@ bool HasRenderer();
 bool InitializeRenderer(int width, int height, bool windowed, bool vsync);
 bool RendererReady();   // no renderer at all counts as ready
 std::string GpuName();  // empty until the renderer says
+// The renderer's answers for the "Renderer" platform call; 0 and "" while
+// no renderer is ready.
+int MaxTextureSize();
+std::string SupportedResolutionsText();
 void SetRendererActive(bool active);
 
 // The frame: begin (default target, depth cleared), a clear in place of the

@@ -7,12 +7,21 @@
 #include <mutex>
 #include <string>
 
+#include "diagnostics/log.h"
 #include "diagnostics/popup.h"
+#include "filesystem/file_system.h"
+#include "filesystem/platform.h"
+#include "filesystem/virtual_path.h"
 #include "main/config.h"
 #include "main/engine.h"
+#include "main/graphics.h"
+#include "main/platform_call_handlers.h"
+#include "main/platform_texts.h"
 #include "main/program_config.h"
+#include "main/resource_tools.h"
 #include "main/services.h"
-#include "platform/cursors.h"
+#include "main/shell.h"
+#include "platform/input_backends.h"
 #include "platform/system_info.h"
 #include "services/extension_calls.h"
 #include "threading/clock.h"
@@ -23,14 +32,21 @@ namespace {
 std::mutex g_results_mutex;
 std::map<std::string, std::string> g_results;  // last answer per request name
 
-const char *Answer(const char *name, const std::string &text) {
+}  // namespace
+
+const char *KeepAnswer(const char *name, const std::string &text) {
   std::lock_guard<std::mutex> lock(g_results_mutex);
   std::string &slot = g_results[name];
   slot = text;
   return slot.c_str();
 }
 
-bool Is(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
+bool NameIs(const char *a, const char *b) { return a && b && strcmp(a, b) == 0; }
+
+namespace {
+
+const char *Answer(const char *name, const std::string &text) { return KeepAnswer(name, text); }
+bool Is(const char *a, const char *b) { return NameIs(a, b); }
 
 const char *ShowPopupCall(const char *argument) {
   // "BUTTONS,text"
@@ -70,6 +86,10 @@ const char *PlatformInfoCall(const char *argument) {
     return Answer("PlatformInfo", std::to_string(ZTSystemInfo::Current().desktop_width));
   if (Is(argument, "DesktopHeight"))
     return Answer("PlatformInfo", std::to_string(ZTSystemInfo::Current().desktop_height));
+  if (Is(argument, "DeviceModel")) {
+    const std::string model = ZTShell::DeviceModel();
+    return Answer("PlatformInfo", model.empty() ? "PC" : model);
+  }
   return nullptr;
 }
 
@@ -85,6 +105,118 @@ const char *ProgramInfoCall(const char *argument) {
   return nullptr;
 }
 
+// "SwitchProgramBasePath" and "SwitchUserDataPath": an existing directory
+// becomes the base; anything else changes nothing.
+const char *SwitchBaseCall(const char *name, const char *argument) {
+  const std::string path = ZTFileSystem::NormalizeNativePath(argument ? argument : "");
+  if (path.empty() || !ZTFileSystem::Native::IsDirectory(path)) {
+    ZTLog::Log(ZT_LOG_WARNING, "%s: '%s' is not an existing directory; the base stays.", name,
+               argument ? argument : "(null)");
+    return nullptr;
+  }
+  if (Is(name, "SwitchUserDataPath"))
+    ZTFileSystem::SwitchUserDirectories(path);
+  else
+    ZTFileSystem::SetBaseDirectory(ZTFileSystem::SCHEME_RES, path);
+  return "YES";
+}
+
+// What the renderer tells about itself; nothing while none is ready.
+const char *RendererCall(const char *argument) {
+  if (!ZTServices::HasRenderer() || !ZTServices::RendererReady()) return nullptr;
+  if (Is(argument, "MaximumTextureSize")) return Answer("Renderer", std::to_string(ZTServices::MaxTextureSize()));
+  if (Is(argument, "SupportedResolutions")) return Answer("Renderer", ZTServices::SupportedResolutionsText());
+  if (Is(argument, "EyeMode")) return "Mono";  // no stereo rendering: one eye for both
+  return nullptr;
+}
+
+// The hot reload request comes before every other handler.
+const char *ReloadCall(const char *name, const char *argument) {
+  if (!Is(name, "Cache") || !Is(argument, "ReloadResources")) return nullptr;
+  ReloadChangedResources();
+  return nullptr;
+}
+
+// The developer tools and the overlay zoom.
+const char *DeveloperCalls(const char *name, const char *argument) {
+  if (Is(name, "RefreshMemUsageEstimates")) {
+    RefreshResourceEstimates();
+    return nullptr;
+  }
+  if (Is(name, "ListResourceUsage")) {
+    ListResourceUsage();
+    return nullptr;
+  }
+  if (Is(name, "GetOverlayZoom")) {
+    char text[32];
+    snprintf(text, sizeof text, "%g", double(Config().overlay_zoom));
+    return Answer(name, text);
+  }
+  if (Is(name, "SetOverlayZoom")) {
+    float factor = 0;
+    if (!ParsePositiveFactor(argument, factor)) {
+      ZTLog::Log(ZT_LOG_WARNING, "SetOverlayZoom: '%s' is not a factor above 0; the zoom stays.",
+                 argument ? argument : "(null)");
+      return nullptr;
+    }
+    Config().overlay_zoom = factor;
+    return "YES";
+  }
+  return nullptr;
+}
+
+// The engine's own calls.
+const char *EngineCalls(const char *name, const char *argument) {
+  if (Is(name, "Console_AddCommand")) {
+    ZTServices::NotYet("Console autocompletion");
+    return nullptr;
+  }
+  if (Is(name, "Renderer")) return RendererCall(argument);
+  if (Is(name, "ProgramInfo")) return ProgramInfoCall(argument);
+  if (Is(name, "GetProductValue")) return VariantParameter(argument);
+  if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
+  if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
+    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
+    char text[64];
+    if (Is(name, "GetDate"))
+      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.year, t.month, t.day);
+    else
+      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.year, t.month, t.day, t.hour, t.minute);
+    return Answer(name, text);
+  }
+  if (Is(name, "Hacks")) {
+    if (Is(argument, "AllowAllResolutions")) Config().allow_all_resolutions = true;
+    return nullptr;
+  }
+  if (Is(name, "UI")) {
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Unimplemented.");
+    return nullptr;
+  }
+  if (Is(name, "SwitchProgramBasePath") || Is(name, "SwitchUserDataPath")) return SwitchBaseCall(name, argument);
+  if (Is(name, "ShowPopup")) return ShowPopupCall(argument);
+  return DeveloperCalls(name, argument);
+}
+
+// Any other name goes to the input back ends once the renderer is ready.
+const char *InputBackendCalls(const char *name, const char *) {
+  if (!ZTServices::HasRenderer() || !ZTServices::RendererReady()) return nullptr;
+  return ZTInput::QueryInputBackends(name);
+}
+
+// Every handler in the order it is asked; the first answer wins. A request
+// one handler takes without an answer (a void call) still goes on to the
+// later ones, which do not know its name.
+using Handler = const char *(*)(const char *name, const char *argument);
+constexpr Handler kHandlers[] = {
+    ReloadCall,                    // "Cache" "ReloadResources"
+    ZTOnline::GameCenterCalls,     // "GameCenter", "GameCustomDialogSend"
+    ZTOnline::ModuleCalls,         // notifications, then the extension modules
+    WindowsCalls,                  //
+    ZTOnline::TestExtensionCalls,  // TEST_EXTENSIONS
+    EngineCalls,                   //
+    InputBackendCalls,             //
+};
+
 }  // namespace
 
 const char *LanguageFromCommandLine(const char *command_line) {
@@ -98,54 +230,6 @@ const char *LanguageFromCommandLine(const char *command_line) {
       if (strstr(command_line, word[0])) return word[1];
   return "en";
 }
-
-namespace {
-
-// The Windows platform calls.
-const char *WindowsCalls(const char *name, const char *argument) {
-  if (Is(name, "GetLanguage")) return LanguageFromCommandLine(State().command_line.c_str());
-  if (Is(name, "GetEnterButton")) return "GAMEPAD_0_BUTTON_A";
-  if (Is(name, "Clipboard_SetText")) return ZTClipboard::SetClipboardText(argument) ? "YES" : nullptr;
-  if (Is(name, "Clipboard_GetText")) return Answer(name, ZTClipboard::GetClipboardText());
-  if (Is(name, "SystemInfo")) return Answer(name, ZTSystemInfo::SystemInfoText());
-  return nullptr;
-}
-
-// The engine's own calls.
-const char *EngineCalls(const char *name, const char *argument) {
-  if (Is(name, "Console_AddCommand")) {
-    ZTServices::NotYet("Console autocompletion");
-    return nullptr;
-  }
-  if (Is(name, "ProgramInfo")) return ProgramInfoCall(argument);
-  if (Is(name, "GetProductValue")) return VariantParameter(argument);
-  if (Is(name, "PlatformInfo")) return PlatformInfoCall(argument);
-  if (Is(name, "GetDate") || Is(name, "GetTimeStamp")) {
-    const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
-    char text[64];
-    if (Is(name, "GetDate"))
-      snprintf(text, sizeof text, "%d-%.2d-%.2d", t.year, t.month, t.day);
-    else
-      snprintf(text, sizeof text, "%d-%.2d-%.2d:%.2d-%.2d", t.year, t.month, t.day, t.hour, t.minute);
-    return Answer(name, text);
-  }
-  if (Is(name, "ShowPopup")) return ShowPopupCall(argument);
-  return nullptr;
-}
-
-// Every handler in the order it is asked; the first answer wins. A request
-// one handler takes without an answer (a void call) still goes on to the
-// later ones, which do not know its name.
-using Handler = const char *(*)(const char *name, const char *argument);
-constexpr Handler kHandlers[] = {
-    ZTOnline::GameCenterCalls,     // "GameCenter", "GameCustomDialogSend"
-    ZTOnline::ModuleCalls,         // notifications, then the extension modules
-    WindowsCalls,                  //
-    ZTOnline::TestExtensionCalls,  // TEST_EXTENSIONS
-    EngineCalls,                   //
-};
-
-}  // namespace
 
 const char *CallPlatform(const char *name, const char *argument, ...) {
   if (!name) return nullptr;

@@ -16,7 +16,9 @@
 #include "main/data_files.h"
 #include "main/engine.h"
 #include "main/graphics.h"
+#include "main/platform_call_handlers.h"
 #include "main/program_config.h"
+#include "main/resource_tools.h"
 #include "main/root_table.h"
 #include "platform/cursors.h"
 #include "platform/input_backends.h"
@@ -154,10 +156,13 @@ void InitializeInput() {
   }
   ZTInput::InitializeInputBackends(CurrentProgram(), ZTCore::Config().input_implementations,
                                    std::make_unique<ZTInput::InputImpXInput>(ZTInput::CreateXInputSystem()));
+  // Nothing stays held while the native file dialog runs modally.
+  ZTFileSystem::SetBeforeFileDialog(ZTCore::ClearInputStates);
   g_input_started = true;
 }
 void InitializeSound() {
   ZTAudio::StartSound();
+  ZTCore::RegisterSoundResources();
   g_sound_started = true;
 }
 

@@ -33,6 +33,12 @@ void SetInputBackendsActive(bool active) {
   for (auto &backend : g_backends) backend->SetActive(active);
 }
 
+const char *QueryInputBackends(const char *name) {
+  for (auto &backend : g_backends)
+    if (const char *answer = backend->Query(name)) return answer;
+  return nullptr;
+}
+
 void ShutdownInputBackends() {
   for (auto &backend : g_backends) backend->Stop();
   g_backends.clear();

@@ -19,6 +19,8 @@ void InitializeInputBackends(const zt_program_t *program, const std::vector<std:
 void PollInputBackends();
 void EndInputFrame();
 void SetInputBackendsActive(bool active);
+// A platform call offered to each back end in turn: the first answer.
+const char *QueryInputBackends(const char *name);
 void ShutdownInputBackends();  // stops and deletes every back end
 
 }  // namespace ZTInput

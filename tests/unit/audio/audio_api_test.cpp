@@ -386,3 +386,27 @@ TEST_F(AudioApiTest, BackEndChoice) {
 }
 
 }  // namespace
+
+// Hot reload: the new file's data replaces the old only when it reads; a
+// voice still playing the old data keeps it.
+TEST_F(AudioApiTest, ReloadReplacesDataOnlyWhenTheFileReads) {
+  zt_sound_t *beep = api->GetSound("res://sfx/beep");
+  ASSERT_TRUE(api->PlaySound(beep, 1, 0, 1));
+  const ZTAudio::SoundDataPtr playing = b->held.back();
+  auto listing = [] { return ZTAudio::ListSounds().at(0); };
+  EXPECT_EQ(listing().source, "res://sfx/beep.wav");
+  EXPECT_EQ(listing().bytes, 400);
+  EXPECT_FALSE(listing().streamed);
+
+  WriteDisk("res/sfx/beep.wav", "not a wav file");
+  EXPECT_FALSE(ZTAudio::ReloadSound("res://sfx/beep"));
+  EXPECT_TRUE(api->IsSoundLoaded(beep));
+  EXPECT_EQ(listing().bytes, 400);
+
+  WriteDiskBytes("res/sfx/beep.wav", ZTTest::WavBytes(ZTTest::WavHeader{.size = 800}, 800));
+  EXPECT_TRUE(ZTAudio::ReloadSound("res://sfx/beep"));
+  EXPECT_EQ(listing().bytes, 800);
+  EXPECT_EQ(listing().source_size, 844);
+  EXPECT_EQ(playing->data.size(), 400u);  // the voice's data is untouched
+  EXPECT_FALSE(ZTAudio::ReloadSound("res://sfx/never_loaded"));
+}
