@@ -239,7 +239,9 @@ void CopperMixer::Refill(Channel &c) {
     StopChannel(c);
     return;
   }
-  // The next half is written once the cursor plays the half before it.
+  // The next half is written once the cursor plays the half before it. The
+  // write cursor is not waited for: a late fill that loses a few
+  // milliseconds beats skipping a whole half.
   if (c.written - c.played > int64_t(kMixerHalfBytes)) return;
   FillHalf(c);
 }

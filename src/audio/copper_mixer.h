@@ -39,9 +39,9 @@ constexpr int kMixerUpdateMilliseconds = 25;
 // Buffer volume in hundredths of a decibel for master × volume: 0 at full
 // level, -10000 (silence) at 0, about -1000 per halving; never below -10000.
 int MixerVolume(float master, float volume);
-int MixerPan(float pan);                      // -1..1 to -10000..10000
+int MixerPan(float pan);                         // -1..1 to -10000..10000
 uint32_t MixerFrequency(int rate, float pitch);  // 100..200000 Hz
-int NextPlayId(int previous);                 // after -1 comes 1
+int NextPlayId(int previous);                    // after -1 comes 1
 
 class CopperMixer {
  public:

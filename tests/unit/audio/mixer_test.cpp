@@ -81,8 +81,8 @@ class MixerTest : public ZTTest::EngineFixture {
       const uint8_t expected = looping ? sound[size_t(at % size)] : at < size ? sound[size_t(at)] : 0;
       const uint8_t got = buffer.bytes[size_t(half) * H + i];
       if (got != expected) {
-        ADD_FAILURE() << "half " << half << " byte " << i << " (sound byte " << at << "): " << int(got) << " != "
-                      << int(expected);
+        ADD_FAILURE() << "half " << half << " byte " << i << " (sound byte " << at << "): " << int(got)
+                      << " != " << int(expected);
         return;
       }
     }
@@ -256,8 +256,8 @@ TEST(MixerControls, VolumePanAndFrequency) {
   struct {
     float master, volume;
     int expected;
-  } volumes[] = {{1, 1, 0},           {1, 0, -10000},    {1, 0.5f, -1000},     {0.5f, 0.5f, -2000},
-                 {0, 1, -10000},      {2, 1, 0},         {0.5f, 0.00098f, -10000},  // a fade's tail
+  } volumes[] = {{1, 1, 0},          {1, 0, -10000},  {1, 0.5f, -1000},         {0.5f, 0.5f, -2000},
+                 {0, 1, -10000},     {2, 1, 0},       {0.5f, 0.00098f, -10000},  // a fade's tail
                  {1, 0.001f, -9966}, {1, -1, -10000}, {1, NAN, -10000}};
   for (const auto &v : volumes)
     EXPECT_EQ(ZTAudio::MixerVolume(v.master, v.volume), v.expected) << v.master << " x " << v.volume;
@@ -270,7 +270,7 @@ TEST(MixerControls, VolumePanAndFrequency) {
     int rate;
     float pitch;
     uint32_t expected;
-  } frequencies[] = {{44100, 1, 44100},   {22050, 1.5f, 33075}, {44100, 0.25f, 11025},
+  } frequencies[] = {{44100, 1, 44100},  {22050, 1.5f, 33075}, {44100, 0.25f, 11025},
                      {96000, 3, 200000}, {300, 0.25f, 100},    {44100, -1, 100}};
   for (const auto &f : frequencies)
     EXPECT_EQ(ZTAudio::MixerFrequency(f.rate, f.pitch), f.expected) << f.rate << " x " << f.pitch;
@@ -468,6 +468,25 @@ TEST_F(CmixBackEndTest, PreparesWhatItCanPlay) {
   EXPECT_TRUE(backend->IsPlaying(id));
   backend->Shutdown();
   EXPECT_FALSE(backend->IsPlaying(id));
+}
+
+// The device binds to the main window at start (none yet: null) and again
+// whenever the engine's window changes.
+TEST_F(CmixBackEndTest, RebindsToTheNewWindow) {
+  ZTAudio::WindowChanged(nullptr);
+  auto device = std::make_unique<ZTAudio::SimulatedMixerDevice>();
+  ZTAudio::SimulatedMixerDevice *seen = device.get();
+  auto backend = ZTAudio::CreateMixerImplementation(std::move(device));
+  ASSERT_TRUE(backend->Initialize());
+  EXPECT_EQ(seen->window, nullptr);
+  ZTAudio::StartSoundWith(std::move(backend));
+  int window = 0;
+  ZTAudio::WindowChanged(&window);
+  EXPECT_EQ(seen->window, &window);
+  EXPECT_TRUE(Logged("SoundImplementation CMIX acknowledging window change."));
+  ZTAudio::StopSound();
+  EXPECT_TRUE(Logged("SoundImplementation CMIX Shutdown."));
+  ZTAudio::WindowChanged(nullptr);
 }
 
 TEST_F(CmixBackEndTest, ChosenWhenForcedAndSilentWhenItCannotStart) {
