@@ -2,9 +2,12 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS  // unused static tables
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "audio/copper_mixer.h"
+#include "audio/mixer_simulation.h"
 #include "audio/sound_reader.h"
 #include "bench_support.h"
 #include "ogg_writer.h"
@@ -79,7 +82,82 @@ void OggStreamBaseline(benchmark::State &state) {
   }
 }
 
+// The mixer's cost per second of sound: 32 looping PCM voices (24 mono, 8
+// stereo) on simulated buffers, 40 updates of 25 ms each, every cursor moved
+// by what the device would have played. One iteration is one mixed second.
+constexpr int kMonoVoices = 24, kStereoVoices = 8, kUpdatesPerSecond = 40;
+
+const std::vector<ZTAudio::SoundDataPtr> &Voices() {
+  static const std::vector<ZTAudio::SoundDataPtr> voices = [] {
+    std::vector<ZTAudio::SoundDataPtr> out;
+    for (int v = 0; v < kMonoVoices + kStereoVoices; ++v) {
+      auto s = std::make_shared<ZTAudio::SoundData>();
+      s->kind = ZTAudio::kSoundDecoded;
+      s->channels = v < kMonoVoices ? 1 : 2;
+      s->sample_rate = 44100;
+      const size_t samples = size_t(44100 * 3 / 2) * size_t(s->channels);  // 1.5 s: loops within the run
+      std::vector<int16_t> pcm(samples);
+      for (size_t i = 0; i < samples; ++i) pcm[i] = int16_t((i * (37 + v)) % 20000 - 10000);
+      s->data.resize(samples * 2);
+      memcpy(s->data.data(), pcm.data(), s->data.size());
+      s->size = int64_t(s->data.size());
+      out.push_back(s);
+    }
+    return out;
+  }();
+  return voices;
+}
+
+void MixerRefill(benchmark::State &state) {
+  ZTAudio::SimulatedMixerDevice device;
+  ZTAudio::CopperMixer mixer(device);
+  mixer.Start(ZTAudio::kMixerDefaultChannels, nullptr, false);
+  for (const auto &voice : Voices()) mixer.Play(voice, 1, 0, 1, true);
+  const std::vector<ZTAudio::SimulatedBuffer *> playing = device.Playing();
+  for (auto _ : state) {
+    for (int u = 0; u < kUpdatesPerSecond; ++u) {
+      for (ZTAudio::SimulatedBuffer *b : playing) b->Advance(uint32_t(44100 * 2 * b->channels / kUpdatesPerSecond));
+      mixer.Update();
+    }
+  }
+  mixer.Stop();
+}
+
+// What mixing in software would cost at the least: the same samples, summed
+// into one stereo second.
+void MixerRefillBaseline(benchmark::State &state) {
+  const auto &voices = Voices();
+  std::vector<int32_t> mix(44100 * 2);
+  std::vector<size_t> position(voices.size(), 0);
+  for (auto _ : state) {
+    std::fill(mix.begin(), mix.end(), 0);
+    for (size_t v = 0; v < voices.size(); ++v) {
+      const auto *pcm = reinterpret_cast<const int16_t *>(voices[v]->data.data());
+      const size_t samples = voices[v]->data.size() / 2;
+      const bool stereo = voices[v]->channels == 2;
+      size_t at = position[v];
+      for (size_t frame = 0; frame < 44100; ++frame) {
+        if (stereo) {
+          mix[frame * 2] += pcm[at];
+          mix[frame * 2 + 1] += pcm[at + 1];
+          at += 2;
+        } else {
+          mix[frame * 2] += pcm[at];
+          mix[frame * 2 + 1] += pcm[at];
+          at += 1;
+        }
+        if (at >= samples) at = 0;
+      }
+      position[v] = at;
+    }
+    benchmark::DoNotOptimize(mix.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK(OggStream)->Name("ogg_stream_decode")->Unit(benchmark::kMillisecond);
+BENCHMARK(MixerRefill)->Name("mixer_refill_second")->Unit(benchmark::kMillisecond);
+BENCHMARK(MixerRefillBaseline)->Name("mixer_refill_second/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(OggStreamBaseline)->Name("ogg_stream_decode/baseline")->Unit(benchmark::kMillisecond);
 
 }  // namespace

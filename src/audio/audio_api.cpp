@@ -778,6 +778,11 @@ void UpdateAudio() {
 
 void EndAudioFrame() { g_backend->FrameEnd(); }
 void SetSuspended(bool suspended) { g_backend->SetSuspended(suspended); }
+void WindowChanged(void *window) {
+  if (window == MainWindow()) return;
+  SetMainWindow(window);
+  if (g_owned) g_backend->WindowChanged(window);
+}
 
 void SetImplementationFactories(ImplementationFactory xaudio2, ImplementationFactory alternative) {
   g_xaudio2_factory = xaudio2;

@@ -29,6 +29,9 @@ void StopSound();
 void UpdateAudio();    // the back end's frame update, then the audio update
 void EndAudioFrame();  // the back end's end of frame
 void SetSuspended(bool suspended);
+// The main window was created or recreated (null: it is gone); the back end
+// re-binds its device to it.
+void WindowChanged(void *window);
 
 // Seams for tests: the back end factories StartSound uses, a back end to use
 // as if StartSound had chosen it, and the millisecond clock.

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ZTAudio {
@@ -22,6 +23,7 @@ struct SoundData {
   int64_t size = 0;  // decoded PCM bytes (for kind 2 what the file will produce; negative: unknown)
   int bytes_per_sample = 2;
   int sample_rate = 0;
+  std::string path;  // the file it was read from
 };
 
 using SoundDataPtr = std::shared_ptr<const SoundData>;

@@ -43,9 +43,12 @@ void PanToOutputMatrix(int channels, float pan, float *matrix) {
   }
 }
 
-// The mixer over DirectSound joins here; until then the choice falls back to
-// the silent back end.
-std::unique_ptr<SoundImplementation> CreateAlternativeImplementation() { return nullptr; }
+namespace {
+void *g_main_window = nullptr;
+}  // namespace
+
+void SetMainWindow(void *window) { g_main_window = window; }
+void *MainWindow() { return g_main_window; }
 
 std::unique_ptr<SoundImplementation> ChooseSoundImplementation(bool force_alternative, ImplementationFactory xaudio2,
                                                                ImplementationFactory alternative, bool *initialised) {

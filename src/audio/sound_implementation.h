@@ -19,6 +19,8 @@
 
 namespace ZTAudio {
 
+class MixerDevice;
+
 constexpr int kDeprecatedAnswer = 555;
 
 class SoundImplementation {
@@ -77,6 +79,14 @@ void PanToOutputMatrix(int channels, float pan, float *matrix);
 // this build. The XAudio2 one is created but not initialised.
 std::unique_ptr<SoundImplementation> CreateXAudio2Implementation();
 std::unique_ptr<SoundImplementation> CreateAlternativeImplementation();  // the mixer, created only
+// The Copper Mixer over any device; CreateAlternativeImplementation gives it
+// DirectSound.
+std::unique_ptr<SoundImplementation> CreateMixerImplementation(std::unique_ptr<MixerDevice> device);
+
+// The engine's main window, which a back end binds its device to (null while
+// there is none: the mixer then binds to the desktop). Threads: main only.
+void SetMainWindow(void *window);
+void *MainWindow();
 
 using ImplementationFactory = std::unique_ptr<SoundImplementation> (*)();
 

@@ -228,6 +228,7 @@ bool ReadSoundFile(const char *path, SoundData &out) {
     ok = ReadWav(source, path, out);
   else
     out = SoundData{};
+  out.path = name;
   ZTFileSystem::CloseFile(file);
   return ok;
 }

@@ -2,7 +2,8 @@
 
 namespace ZTAudio {
 
-// XAudio2 exists only in the Windows build.
+// XAudio2 and DirectSound exist only in the Windows build.
 std::unique_ptr<SoundImplementation> CreateXAudio2Implementation() { return nullptr; }
+std::unique_ptr<SoundImplementation> CreateAlternativeImplementation() { return nullptr; }
 
 }  // namespace ZTAudio

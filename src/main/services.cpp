@@ -135,6 +135,7 @@ Status CreateEngineWindow() {
   const bool created =
       ZTWindow::CreateEngineWindow(request, program ? program->title : "", ZTDiagnostics::GetSettings().developer_mode);
   if (created) ZTCore::State().active = ZTWindow::IsActive();
+  if (created) ZTAudio::WindowChanged(ZTWindow::NativeWindow());
   return created ? Status::Ok : Status::Failed;
 }
 // Once a renderer starts it hands its adapter description to
@@ -184,7 +185,10 @@ void FrameEndServices() {
   ZTCursor::ApplyPendingCursor();  // asked for by other threads
 }
 void ApplyPendingDisplayChanges() { ApplyPendingRendererReinitialisation(); }
-void DestroyWindowAfterFailure() { ZTWindow::DestroyEngineWindow(); }
+void DestroyWindowAfterFailure() {
+  ZTWindow::DestroyEngineWindow();
+  ZTAudio::WindowChanged(nullptr);
+}
 void ShutdownServices() {
   if (g_sound_started) ZTAudio::StopSound();
   g_sound_started = false;
@@ -192,6 +196,7 @@ void ShutdownServices() {
   g_input_started = false;
   ShutdownRenderer();
   ZTWindow::DestroyEngineWindow();
+  ZTAudio::WindowChanged(nullptr);
   ZTOnline::ShutdownModules();
 }
 
