@@ -10,5 +10,8 @@ grep -qE "^$name[[:space:]]" "$ZT_ROOT/fuzz/targets.txt" || { zt_say "no fuzz ta
 corpus="$ZT_BUILD/fuzz/corpus/$name"
 mkdir -p "$corpus"
 [ -d "$ZT_ROOT/fuzz/corpus/$name" ] && cp -rn "$ZT_ROOT/fuzz/corpus/$name/." "$corpus/"
-exec "$ZT_BUILD/fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 \
+# A target whose input has a vocabulary keeps it in fuzz/NAME.dict.
+dict=()
+[ -f "$ZT_ROOT/fuzz/$name.dict" ] && dict=(-dict="$ZT_ROOT/fuzz/$name.dict")
+exec "$ZT_BUILD/fuzz/fuzz/fuzz_$name" -max_total_time="$seconds" -print_final_stats=1 "${dict[@]}" \
   -artifact_prefix="$ZT_BUILD/fuzz/$name-" "$corpus"
