@@ -164,7 +164,8 @@ struct Services {
   FakeNotifications notifications;
 
   BaseImplementation *Pick(uint8_t choice) {
-    BaseImplementation *const all[] = {&cloud, &leaderboards, &achievements, &statistics, &social, &ugc, &notifications};
+    BaseImplementation *const all[] = {&cloud,  &leaderboards, &achievements, &statistics,
+                                       &social, &ugc,          &notifications};
     return choice < std::size(all) ? all[choice] : nullptr;
   }
 };
@@ -205,8 +206,7 @@ void CallServices(const zt_api_t *zt) {
       zt->leaderboards->SubmitScore(In().Int(), &score, In().Text());
       // The id a service wrote comes back terminated; without a service the
       // record is left as the program gave it.
-      if (Resolved(ZT_SERVICE_LEADERBOARDS) && strnlen(score.id, sizeof score.id) == sizeof score.id)
-        __builtin_trap();
+      if (Resolved(ZT_SERVICE_LEADERBOARDS) && strnlen(score.id, sizeof score.id) == sizeof score.id) __builtin_trap();
       break;
     }
     case 1: zt->leaderboards->RequestScores(In().Int(), In().Int(), In().Int(), In().Text()); break;
