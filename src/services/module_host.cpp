@@ -74,6 +74,29 @@ void RegisterModule(ExtensionModule *module, void *library) {
   g_modules.insert(g_modules.begin(), Entry{module, library});
 }
 
+bool AdmitModule(ExtensionModule *module, void *library, const char *file_name) {
+  const uint32_t interface_version = module->GetInterfaceVersion();
+  if (interface_version != kInterfaceVersion) {
+    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Extension module '%s' interface version mismatch. (%u instead of %u)",
+                            file_name, interface_version, kInterfaceVersion);
+    if (library) g_refused_libraries.push_back(library);
+    return false;
+  }
+  const uint32_t engine = module->GetEngineVersion();
+  const uint32_t major = engine >> 22, minor = (engine >> 12) & 0x3ff, patch = engine & 0xfff;
+  if (major != ZT_VERSION_MAJOR || minor != ZT_VERSION_MINOR) {
+    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR,
+                            "Extension module '%s' uses incompatible ZENTA interface (%u.%u.%u instead of %u.%u.%u), "
+                            "and must be rebuilt.",
+                            file_name, major, minor, patch, unsigned(ZT_VERSION_MAJOR), unsigned(ZT_VERSION_MINOR),
+                            unsigned(ZT_VERSION_PATCH));
+    if (library) g_refused_libraries.push_back(library);
+    return false;
+  }
+  RegisterModule(module, library);
+  return true;
+}
+
 bool LoadModuleFile(const char *file_name) {
   ZTLog::Print("Registering module from file '%s'", file_name);
   const std::string path = ZTFileSystem::BaseDirectory(ZTFileSystem::SCHEME_RES) + "/" + file_name;
@@ -92,34 +115,16 @@ bool LoadModuleFile(const char *file_name) {
     ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Unable to load module '%s' interface.", file_name);
     return false;
   }
-  const uint32_t interface_version = module->GetInterfaceVersion();
-  if (interface_version != kInterfaceVersion) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Extension module '%s' interface version mismatch. (%u instead of %u)",
-                            file_name, interface_version, kInterfaceVersion);
-    g_refused_libraries.push_back(library);
-    return false;
-  }
-  const uint32_t engine = module->GetEngineVersion();
-  const uint32_t major = engine >> 22, minor = (engine >> 12) & 0x3ff, patch = engine & 0xfff;
-  if (major != ZT_VERSION_MAJOR || minor != ZT_VERSION_MINOR) {
-    ZTPopup::ShowErrorPopup(ZT_LOG_ERROR,
-                            "Extension module '%s' uses incompatible ZENTA interface (%u.%u.%u instead of %u.%u.%u), "
-                            "and must be rebuilt.",
-                            file_name, major, minor, patch, unsigned(ZT_VERSION_MAJOR), unsigned(ZT_VERSION_MINOR),
-                            unsigned(ZT_VERSION_PATCH));
-    g_refused_libraries.push_back(library);
-    return false;
-  }
-  RegisterModule(module, library);
-  return true;
+  return AdmitModule(module, library, file_name);
 }
 
 void InitializeModules() {
   for (const Entry &entry : g_modules) {
-    const char *name = Text(entry.module->GetName());
-    ZTLog::Log(ZT_LOG_SYSTEM, "Initializing extension module '%s'...", name);
+    // A copy: the module may replace its name text while initialising.
+    const std::string name = Text(entry.module->GetName());
+    ZTLog::Log(ZT_LOG_SYSTEM, "Initializing extension module '%s'...", name.c_str());
     if (!entry.module->Initialize(g_zt))
-      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to initialize extension '%s'", name);
+      ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to initialize extension '%s'", name.c_str());
   }
 }
 
@@ -160,6 +165,11 @@ void StartModules(const zt_api_t *zt) {
   RegisterModule(SimulatedModule());
   InitializeModules();
   ResolveImplementations();
+  InitializeResolvedImplementations();
+  g_started = true;
+}
+
+void InitializeResolvedImplementations() {
   ZTLog::Log(ZT_LOG_SYSTEM, "Initializing resolved implementations inside extensions modules...");
   for (BaseImplementation *implementation : g_resolved_list) {
     ZTLog::Log(ZT_LOG_SYSTEM, "Initializing %s implementation '%s'...", KindName(implementation->GetKind()),
@@ -169,7 +179,6 @@ void StartModules(const zt_api_t *zt) {
   if (auto *notifications = static_cast<NotificationImplementation *>(Resolved(ZT_SERVICE_NOTIFICATION));
       notifications && Feature("REGISTER_FOR_LOCAL_NOTIFICATIONS_ON_LAUNCH"))
     notifications->RegisterForLocalNotifications();
-  g_started = true;
 }
 
 float UpdateModules(float delta) {

@@ -34,8 +34,12 @@ void SetApi(const zt_api_t *zt);
 // unloaded after the module shuts down.
 void RegisterModule(ExtensionModule *module, void *library = nullptr);
 bool LoadModuleFile(const char *file_name);  // from the resource base directory
+// The version checks of a loaded module: registers it, or refuses it with a
+// popup and keeps `library` (may be null) loaded until shutdown.
+bool AdmitModule(ExtensionModule *module, void *library, const char *file_name);
 void InitializeModules();
 void ResolveImplementations();
+void InitializeResolvedImplementations();
 int ModuleCount();
 
 }  // namespace ZTOnline

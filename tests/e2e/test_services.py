@@ -33,18 +33,26 @@ def unscramble(data):
 
 
 class Services(unittest.TestCase):
-    def app(self, s, modules=(), developer=VERBOSE, data_folder=False):
+    def app(self, s, modules=(), developer=VERBOSE, data_folder=False, package=None):
         """zenta.exe with the services program; `modules` are (path, file name)
-        pairs copied into the resource folder (`zenta_Data` when asked)."""
+        pairs copied into the resource folder (`zenta_Data` when asked). With
+        `package` the categories are also in that package folder, found
+        through its search path from start-up on, as services start before
+        the program's Init."""
         folder = os.path.join(s.work, "app")
         os.makedirs(folder)
         shutil.copy(ZENTA, folder)
         shutil.copy(PROGRAM, folder)
         resources = os.path.join(folder, "zenta_Data") if data_folder else folder
         os.makedirs(os.path.join(resources, "leaderboards"), exist_ok=True)
-        write_prog_xml(resources, application={"user_dir_name": USER_DIR, "fps_limit": "120"}, developer=developer)
-        with open(os.path.join(resources, "leaderboards", "leaderboards.xml"), "w") as f:
-            f.write(CATEGORIES)
+        application = {"user_dir_name": USER_DIR, "fps_limit": "120"}
+        if package:
+            application["packages"] = package
+            os.makedirs(os.path.join(resources, package, "leaderboards"))
+        write_prog_xml(resources, application=application, developer=developer)
+        for place in [resources] + ([os.path.join(resources, package)] if package else []):
+            with open(os.path.join(place, "leaderboards", "leaderboards.xml"), "w") as f:
+                f.write(CATEGORIES)
         for path, name in modules:
             shutil.copy(path, os.path.join(resources, name))
         return os.path.join(folder, "zenta.exe")
@@ -169,6 +177,75 @@ class Services(unittest.TestCase):
             self.assertEqual(again.code, 0, again)
             self.assertIn("services: scores first=1 count=10 total=100", again.out, again)
             self.assertIn("services: score 1 150 150", again.out, again)
+
+    def test_simulated_answers_come_after_the_latency(self):
+        # One submit far above every fake score, then 5 scores around it: rank 1
+        # is ours, answered after the call returned (with no latency at the
+        # next event delivery) and never before the latency.
+        env = {"SERVICES_SUBMIT": "2000000000", "SERVICES_AROUND": "5", "SERVICES_FRAMES": "600"}
+        with Session("services_simulated") as s:
+            for latency, min_ms, frames in [(0, 0, (0, 1)), (300, 300, None)]:
+                with self.subTest(latency=latency):
+                    developer = dict(VERBOSE, simulated_latency_ms=str(latency))
+                    shutil.rmtree(os.path.join(s.work, "app"), ignore_errors=True)
+                    zenta = self.app(s, developer=developer, package="data")
+                    run = self.run_app(s, zenta, "LEADERBOARDS,SIMULATED_LEADERBOARDS", env=env)
+                    self.assertEqual(run.code, 0, run)
+                    self.assertIn("services: 2 categories", run.out, run)
+                    self.assertIn("services: submit 2000000001 answered 1", run.out, run)
+                    self.assertIn("services: around requested 1", run.out, run)
+                    self.assertNotIn("services: answered inside the call", run.out, run)
+                    self.assertIn("services: scores first=1 count=5", run.out, run)
+                    self.assertIn("services: score 1 2000000001 1 Local Player 0", run.out, run)
+                    answered = [line.split("services: answered after ")[1] for line in run.out.splitlines()
+                                if "services: answered after " in line]
+                    self.assertEqual(len(answered), 1, run)
+                    ms, count = int(answered[0].split()[0]), int(answered[0].split()[2])
+                    self.assertGreaterEqual(ms, min_ms - 1, run)  # rounded to whole milliseconds
+                    if frames:
+                        self.assertIn(count, frames, run)
+
+    def test_simulated_services_offline(self):
+        with Session("services_offline") as s:
+            self.clear_user_files(s)
+            run = self.run_app(s, self.app(s, package="data"), "LEADERBOARDS,SIMULATED_LEADERBOARDS,SIMULATED_CLOUD,"
+                               "SIMULATED_SERVICES_OFFLINE",
+                               env={"SERVICES_SUBMIT": "5", "SERVICES_AROUND": "3", "SERVICES_FRAMES": "600",
+                                    "SERVICES_CLOUD_STORE": "slot,text", "SERVICES_CLOUD_LOAD": "slot"})
+            self.assertEqual(run.code, 0, run)
+            for line in ["services: cloud store 0", "services: cloud load -1", "services: submit 6 answered 0",
+                         "services: error Simulated service is offline."]:
+                self.assertIn(line, run.out, run)
+            self.assertNotIn("services: scores", run.out, run)
+            self.assertEqual([f for f in self.user_files(s) if os.path.exists(os.path.join(f, "simulated.cloud"))], [])
+
+    def test_simulated_cloud_round_trip(self):
+        with Session("services_cloud") as s:
+            self.clear_user_files(s)
+            zenta = self.app(s)
+            run = self.run_app(s, zenta, "SIMULATED_CLOUD",
+                               env={"SERVICES_CLOUD_STORE": "slot,hello cloud", "SERVICES_CLOUD_LOAD": "slot"})
+            self.assertEqual(run.code, 0, run)
+            self.assertIn("services: cloud store 1", run.out, run)
+            self.assertIn("services: cloud load 11 hello cloud", run.out, run)
+            folders = self.user_files(s)
+            self.assertEqual(len(folders), 1, folders)
+            path = os.path.join(folders[0], "simulated.cloud")
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), b"SIMULATED_CLOUD\0" + (1).to_bytes(4, "little") + b"slot\0"
+                                 + (11).to_bytes(4, "little") + b"hello cloud")
+            again = self.run_app(s, zenta, "SIMULATED_CLOUD", env={"SERVICES_CLOUD_LOAD": "slot"})
+            self.assertIn("services: cloud load 11 hello cloud", again.out, again)
+            # Not ours: ignored, set aside unchanged, and not saved over.
+            foreign = b"NOT_A_CLOUD_FILE" + bytes(range(40))
+            with open(path, "wb") as f:
+                f.write(foreign)
+            wrong = self.run_app(s, zenta, "SIMULATED_CLOUD", env={"SERVICES_CLOUD_LOAD": "slot"})
+            self.assertEqual(wrong.code, 0, wrong)
+            self.assertIn("services: cloud load -1", wrong.out, wrong)
+            self.assertIn("it is not a simulated cloud file", wrong.out, wrong)
+            with open(path + ".damaged-1", "rb") as f:
+                self.assertEqual(f.read(), foreign)
 
     def test_killed_while_saving_keeps_every_submitted_score(self):
         rng = random.Random(18)
