@@ -36,6 +36,10 @@ fi
 if [ -f "$ZT_BUILD/win64/bench/bare_gl.exe" ] && [ -f "$ZT_BUILD/win64/tests/e2e/fixtures/gl/prog.dll" ]; then
   ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/gl_startup.py"
 fi
+# One frame's cost through the renderer, against hand-written GL.
+if [ -f "$ZT_BUILD/win64/bench/renderer_frame.exe" ]; then
+  ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/renderer_frame.py"
+fi
 # The HTTP client under Wine, when the product build has its benchmark.
 if [ -f "$ZT_BUILD/win64/bench/zt_http_wine_bench.exe" ]; then
   python3 "$ZT_ROOT/bench/http_wine_bench.py" "$ZT_BUILD/win64" "$ZT_ROOT"

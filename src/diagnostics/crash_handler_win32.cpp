@@ -22,6 +22,7 @@ using SymCleanupFn = BOOL(WINAPI *)(HANDLE);
 using SymFromAddrFn = BOOL(WINAPI *)(HANDLE, DWORD64, PDWORD64, PSYMBOL_INFO);
 using SymGetLineFromAddr64Fn = BOOL(WINAPI *)(HANDLE, DWORD64, PDWORD, PIMAGEHLP_LINE64);
 using SymInitializeFn = BOOL(WINAPI *)(HANDLE, PCSTR, BOOL);
+using SymLoadModuleExWFn = DWORD64(WINAPI *)(HANDLE, HANDLE, PCWSTR, PCWSTR, DWORD64, DWORD, PMODLOAD_DATA, DWORD);
 using SymSetOptionsFn = DWORD(WINAPI *)(DWORD);
 using InvalidParameterSetter = void *(__cdecl *)(void *);
 
@@ -30,6 +31,7 @@ constexpr DWORD kDumpType = 0xD1;        // data segments, memory scan, indirect
 constexpr int kFirstFrames = 96;         // the crash end of a deep stack...
 constexpr int kLastFrames = 32;          // ...and where it started
 constexpr int kMaxWalk = 1 << 20;
+constexpr int kMaxSymbolModules = 32;  // modules of a trace looked up by name
 
 struct DebugHelp {
   HMODULE module = nullptr;
@@ -38,6 +40,7 @@ struct DebugHelp {
   SymFromAddrFn from_address = nullptr;
   SymGetLineFromAddr64Fn line_from_address = nullptr;
   SymInitializeFn initialize = nullptr;
+  SymLoadModuleExWFn load_module = nullptr;
   SymSetOptionsFn set_options = nullptr;
   bool symbols = false;
 } g_help;
@@ -83,6 +86,10 @@ DWORD64 g_first[kFirstFrames];
 DWORD64 g_last[kLastFrames];
 unsigned g_frame_count = 0;
 bool g_trace_session = false;
+// Modules given to the symbol session, one by one as the trace meets them:
+// announcing every module of the process costs seconds under some loaders.
+HMODULE g_symbol_modules[kMaxSymbolModules];
+int g_symbol_module_count = 0;
 
 [[noreturn]] void EndProcess() {
   TerminateProcess(GetCurrentProcess(), 1);
@@ -215,6 +222,21 @@ void ModuleOffset(DWORD64 address, char *out, size_t size) {
            static_cast<unsigned long long>(address - reinterpret_cast<DWORD64>(module)));
 }
 
+// Whether a frame in this module gets a symbol lookup; the module joins the
+// symbol session the first time it is met.
+bool WantSymbols(HMODULE module, HANDLE process) {
+  if (!module || IsSystemModule(module)) return false;
+  if (!g_help.load_module) return true;  // the session already knows every module
+  for (int i = 0; i < g_symbol_module_count; ++i)
+    if (g_symbol_modules[i] == module) return true;
+  if (g_symbol_module_count == kMaxSymbolModules) return false;
+  static wchar_t path[MAX_PATH];
+  if (!GetModuleFileNameW(module, path, MAX_PATH)) return false;
+  g_symbol_modules[g_symbol_module_count++] = module;
+  g_help.load_module(process, nullptr, path, nullptr, reinterpret_cast<DWORD64>(module), 0, nullptr, 0);
+  return true;
+}
+
 void AppendFrame(size_t &used, unsigned index, DWORD64 pc, HANDLE process) {
   // Return addresses point after the call: look up the call itself. Frame 0
   // is the faulting instruction, unless the fault was made on purpose.
@@ -226,7 +248,11 @@ void AppendFrame(size_t &used, unsigned index, DWORD64 pc, HANDLE process) {
   info->SizeOfStruct = sizeof(SYMBOL_INFO);
   info->MaxNameLen = 256;
   DWORD64 displacement = 0;
-  if (g_help.from_address(process, address, &displacement, info) && info->Name[0]) symbol = info->Name;
+  // System modules and memory outside any module are named by offset only:
+  // their symbols say little about the program, and reading them (a system
+  // library may carry megabytes of debug information) is most of the cost.
+  const bool look_up = WantSymbols(ModuleOf(pc), process);
+  if (look_up && g_help.from_address(process, address, &displacement, info) && info->Name[0]) symbol = info->Name;
   if (!symbol) {
     ModuleOffset(pc, unknown, sizeof unknown);
     symbol = unknown;
@@ -235,7 +261,7 @@ void AppendFrame(size_t &used, unsigned index, DWORD64 pc, HANDLE process) {
   memset(&line, 0, sizeof line);
   line.SizeOfStruct = sizeof line;
   DWORD line_displacement = 0;
-  const bool has_line = g_help.line_from_address(process, address, &line_displacement, &line);
+  const bool has_line = look_up && g_help.line_from_address(process, address, &line_displacement, &line);
   used += FormatFrame(g_trace + used, sizeof g_trace - used, index, has_line ? line.FileName : nullptr,
                       has_line ? unsigned(line.LineNumber) : 0, symbol);
 }
@@ -244,8 +270,17 @@ void BuildTrace() {
   g_trace[0] = 0;
   if (!g_help.symbols) return;
   const HANDLE process = GetCurrentProcess();
+  // Wine's dbghelp treats a process it may inspect as a live Wine target
+  // and then also lists, maps and checksums every host library loaded (the
+  // graphics driver's among them), which took seconds. This switch leaves
+  // it the Windows modules, which are all a report names; other dbghelps
+  // ignore it.
+  if (g_help.load_module) SetEnvironmentVariableW(L"DBGHELP_NOLIVE", L"1");
   g_help.set_options(kSymbolOptions);
-  if (g_help.initialize && !g_help.initialize(process, nullptr, TRUE)) return;
+  // With module loading at hand the session starts empty; without it, it
+  // has to announce the whole process.
+  g_symbol_module_count = 0;
+  if (!g_help.initialize(process, nullptr, g_help.load_module ? FALSE : TRUE)) return;
   g_trace_session = true;
   size_t used = 0;
   const unsigned first = g_frame_count < unsigned(kFirstFrames) ? g_frame_count : unsigned(kFirstFrames);
@@ -350,8 +385,15 @@ void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
     info = &g_caller_pointers;
   }
   BuildTrace();
+  // The dump gets an empty symbol session of its own: without one it would
+  // announce every module itself, and with the trace's it would copy the
+  // unwind record of every function of the modules the trace loaded, one
+  // small memory block each. Every module is still listed.
+  if (g_trace_session) {
+    g_help.cleanup(GetCurrentProcess());
+    g_trace_session = g_help.load_module && g_help.initialize(GetCurrentProcess(), nullptr, FALSE);
+  }
   const bool dumped = WriteDump(info, thread);
-  // One symbol session serves the trace and the dump.
   if (g_trace_session) g_help.cleanup(GetCurrentProcess());
   InterlockedExchange(&g_in_callback, 1);
   program->OnCrash(CrashDescription(kind), g_trace, dumped ? "cache://dump.dmp" : "");
@@ -434,8 +476,10 @@ void LoadDebugHelp() {
   g_help.from_address = reinterpret_cast<SymFromAddrFn>(find("SymFromAddr"));
   g_help.line_from_address = reinterpret_cast<SymGetLineFromAddr64Fn>(find("SymGetLineFromAddr64"));
   g_help.initialize = reinterpret_cast<SymInitializeFn>(find("SymInitialize"));
+  g_help.load_module = reinterpret_cast<SymLoadModuleExWFn>(find("SymLoadModuleExW"));
   g_help.set_options = reinterpret_cast<SymSetOptionsFn>(find("SymSetOptions"));
-  g_help.symbols = g_help.cleanup && g_help.from_address && g_help.line_from_address && g_help.set_options;
+  g_help.symbols =
+      g_help.cleanup && g_help.from_address && g_help.line_from_address && g_help.set_options && g_help.initialize;
 }
 
 void UnloadDebugHelp() {

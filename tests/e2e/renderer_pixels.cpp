@@ -392,6 +392,82 @@ TEST_F(RendererPixels, ManyCreateDestroyCyclesKeepMemoryFlat) {
   ExpectNear(Pixel(128, 128), {0, 255, 0}, 0, "draws after the cycles");
 }
 
+// Each mode restyles and places the window; the frame is drawn at the
+// requested size either straight into the window or, when the client area
+// differs, into the offscreen framebuffer. Drawing afterwards checks the
+// viewport and the scissor flip follow the new height.
+TEST_F(RendererPixels, DisplayModesStyleThePlaceAndTheFramebuffer) {
+  int display_width = 0, display_height = 0;
+  renderer_->Context().GetDisplaySize(0, display_width, display_height);
+  ASSERT_GT(display_width, 640);
+  ASSERT_GT(display_height, 480);
+  enum Look { kCaptioned, kPopup, kFullscreen };
+  struct Case {
+    const char *name;
+    int width, height;
+    bool windowed;
+    Look look;
+    bool offscreen;
+  } cases[] = {
+      {"windowed, smaller than the display", 320, 240, true, kCaptioned, false},
+      {"windowed, display wide", display_width, 400, true, kPopup, false},
+      {"windowed, display high", 400, display_height, true, kPopup, false},
+      {"fullscreen at the display size", display_width, display_height, false, kFullscreen, false},
+      {"fullscreen below the display size", 640, 480, false, kFullscreen, true},
+      {"windowed again after fullscreen", 300, 200, true, kCaptioned, false},
+  };
+  HWND window = static_cast<HWND>(ZTWindow::NativeWindow());
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(renderer_->SetDisplayMode(0, c.width, c.height, c.windowed));
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE), extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    EXPECT_EQ((style & WS_CAPTION) == WS_CAPTION, c.look == kCaptioned) << std::hex << style;
+    EXPECT_EQ((style & WS_POPUP) != 0, c.look != kCaptioned) << std::hex << style;
+    EXPECT_TRUE(extended & WS_EX_APPWINDOW) << std::hex << extended;
+    EXPECT_TRUE(style & WS_VISIBLE);
+
+    RECT client{}, outer{};
+    GetClientRect(window, &client);
+    GetWindowRect(window, &outer);
+    const int client_width = c.windowed ? c.width : display_width;
+    const int client_height = c.windowed ? c.height : display_height;
+    EXPECT_EQ(client.right, client_width);
+    EXPECT_EQ(client.bottom, client_height);
+    const int outer_width = outer.right - outer.left, outer_height = outer.bottom - outer.top;
+    const int x = c.windowed ? display_width / 2 - outer_width / 2 : 0;
+    const int y = c.windowed ? display_height / 2 - outer_height / 2 : 0;
+    EXPECT_EQ(outer.left, x);
+    EXPECT_EQ(outer.top, y);
+    EXPECT_EQ(renderer_->Context().GetDefaultFramebuffer() != 0, c.offscreen);
+
+    // The window system resizes the window's buffers by the next present,
+    // as in the frame loop after a mode change; the renderer forgot the
+    // texture binding the context's framebuffer textures replaced.
+    renderer_->Present();
+    for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
+    Texture *textures[8] = {white_.texture};
+    renderer_->BindTextures(textures);
+    // A full-screen quad covers the requested size; a scissor at the top
+    // left lands on the top rows of that size, not the old one.
+    Clear(0, 0, 1);
+    Quad(-1, -1, 1, 1, 0, 0, 255, 0, 255);
+    ASSERT_TRUE(renderer_->EnableScissor(0, 0, 16, 16));
+    Clear(1, 0, 0);
+    renderer_->DisableScissor();
+    auto at = [&](int px, int py) {
+      uint8_t rgba[4] = {};
+      read_pixels_(px, c.height - 1 - py, 1, 1, 0x1908, 0x1401, rgba);
+      return std::array<int, 3>{rgba[0], rgba[1], rgba[2]};
+    };
+    ExpectNear(at(2, 2), {255, 0, 0}, 0, "scissored top left");
+    ExpectNear(at(c.width - 2, c.height - 2), {0, 255, 0}, 0, "bottom right");
+    ExpectNear(at(2, 20), {0, 255, 0}, 0, "below the scissor");
+    EXPECT_TRUE(renderer_->Present());
+  }
+  ASSERT_TRUE(renderer_->SetDisplayMode(0, kSize, kSize, true));
+  EXPECT_EQ(renderer_->Context().GetDefaultFramebuffer(), 0u);
+}
+
 // Steered by the Python side, which screenshots the display while the
 // frame is shown: PIXELS_SPLIT_READY is written once it is presented, and
 // the frame is presented again until PIXELS_SPLIT_DONE exists.

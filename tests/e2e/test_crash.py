@@ -2,6 +2,7 @@
 a stack trace that names the crashing function with its file and line, and
 a minidump in the user cache folder; the process always ends with 1."""
 import os
+import re
 import time
 import unittest
 
@@ -40,6 +41,13 @@ class CrashReports(unittest.TestCase):
         allowed = range(marked_line(mark) - 3, marked_line(mark) + 1) if function == "Recurse" else [marked_line(mark)]
         self.assertIn(line, allowed, report["text"])
         self.assertTrue(any(later in f[3] for f in frames[1:]), report["text"])
+        # Frames in system modules are named by module and offset, without a
+        # symbol lookup (reading the system's debug information took seconds).
+        system = [f for f in frames if re.search(r"(?i)\b(kernel32|ntdll)\.dll\+0x", f[3])]
+        self.assertTrue(system, report["text"])
+        for _, source, line, symbol in system:
+            self.assertEqual((source, line), ("Unknown", 0), report["text"])
+            self.assertRegex(symbol, r"^Unknown \[\w+\.dll\+0x[0-9a-f]+\]$")
 
     def check_dump(self, s, code):
         paths = dump_paths(s.prefix)
