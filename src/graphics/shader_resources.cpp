@@ -428,7 +428,13 @@ int PendingProgramCount() {
 }
 
 void ShutdownShaders() {
-  CreatePendingPrograms();  // destroys what other threads released
+  {
+    // Programs nobody will draw with are not made; released ones still go.
+    std::lock_guard<std::mutex> lock(S().pending_mutex);
+    S().pending.clear();
+  }
+  S().pending_done.notify_all();
+  CreatePendingPrograms();
   for (ShaderRecord *shader : S().slots.UsedSlots()) ReleaseShader(shader);
   ZTRenderer::SetShaderFromMemoryFunction(nullptr);
 }
