@@ -257,7 +257,8 @@ double RunHand(Scene &scene, int frames, int repeat) {
     if (frame == 0) start = Seconds();
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    void *mapped = gl.glMapBufferRange(GL_ARRAY_BUFFER, 0, vertex_bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    void *mapped =
+        gl.glMapBufferRange(GL_ARRAY_BUFFER, 0, vertex_bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     memcpy(mapped, scene.vertices.data(), size_t(vertex_bytes));
     gl.glUnmapBuffer(GL_ARRAY_BUFFER);
     for (int draw = 0; draw < kDraws; ++draw) {
