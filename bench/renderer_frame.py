@@ -33,6 +33,11 @@ def frame_rate(session, mode):
 def main():
     with Session("bench_renderer_frame") as s:
         subprocess.run(["wineserver", "-p"], env=s.env, timeout=60)
+        # Wine's own background processes start with the first program and
+        # would inherit its output pipes; under a persistent wineserver they
+        # never exit, so start them here with no pipes to hold.
+        subprocess.run(["wine", "wineboot"], env=s.env, timeout=120,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         for mode in MODES:
             frame_rate(s, mode)  # warm-up: wineserver, file caches, the driver's shader cache
         rates = {mode: [] for mode in MODES}

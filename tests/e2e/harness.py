@@ -10,7 +10,7 @@ import threading
 import time
 import unittest
 
-BUILD = os.environ.get("ZT_BUILD_DIR", "")
+BUILD = os.path.abspath(os.environ["ZT_BUILD_DIR"]) if os.environ.get("ZT_BUILD_DIR") else ""
 SOURCE = os.environ.get("ZT_SOURCE_DIR", "")
 
 
