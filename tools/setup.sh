@@ -10,7 +10,8 @@ packages=(
   g++-mingw-w64-x86-64-posix libz-mingw-w64-dev
   libgtest-dev googletest libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg-dev libogg-dev libvorbis-dev libfreetype-dev
-  libpugixml-dev glslang-dev glslang-tools spirv-tools libegl-dev libgles-dev libegl-mesa0 clang-format
+  libpugixml-dev glslang-dev glslang-tools spirv-tools libegl-dev libgles-dev libegl-mesa0
+  mesa-vulkan-drivers libvulkan-dev clang-format
   wine wine64 xvfb xauth x11-utils libgl1-mesa-dri xdotool xclip imagemagick sox iproute2
   dpkg-dev
 )

@@ -106,6 +106,11 @@ const Node *TextureMember(const Node *argument) {
 
 bool IsNonScalar(const Type &t) { return t.matrix || t.size > 1; }
 
+bool IsPrimary(const Node *n) {
+  return n->parenthesized || n->kind == NodeKind::kLiteral || n->kind == NodeKind::kVariable ||
+         n->kind == NodeKind::kCall || n->kind == NodeKind::kMember || n->kind == NodeKind::kIndex;
+}
+
 }  // namespace
 
 // ---- HLSL9 ----
@@ -648,7 +653,52 @@ void HLSL11Translator::WriteHeader() { header_ += "#pragma warning(disable : 307
 void HLSL11Translator::WriteOperator(const Node *e) {
   if (IsBitwise(e->op) && (level_ & kLevelHLSL11Low) && target_ == kTargetHLSL11)
     Unsupported("bit-wise operations are not supported in level 'HLSL11_LOW'.");
+  if (((e->kind == NodeKind::kBinary && e->op == Operator::kModulo) ||
+       (e->kind == NodeKind::kAssignment && e->op == Operator::kModuloAssign)) &&
+      e->type.base == BaseType::kInt)
+    return WriteIntegerRemainder(e);
   HLSL9Translator::WriteOperator(e);
+}
+
+// HLSL leaves `%` of operands with different signs undefined, and compilers
+// differ: SPIR-V made from HLSL floors (-7 % 3 is 2). Written through the
+// division, which truncates everywhere, the remainder is -1 as in the GLSL
+// targets. Operands with side effects go through a helper so that each is
+// evaluated once.
+void HLSL11Translator::WriteIntegerRemainder(const Node *e) {
+  const Node *a = e->Child(0), *b = e->Child(1);
+  const bool assign = e->kind == NodeKind::kAssignment;
+  if (HasSideEffects(a) || HasSideEffects(b)) {
+    const std::string left = TypeName(a->type), right = TypeName(b->type);
+    const std::string name = assign ? "_zt_rem_assign" : "_zt_rem";
+    AddHelper(left + " " + name + "(" + (assign ? "inout " : "") + left + " a, " + right + " b)\n{\n" +
+              (assign ? "\ta = a - b * (a / b);\n\treturn a;\n}\n\n" : "\treturn a - b * (a / b);\n}\n\n"));
+    Out(name + "(");
+    WriteExpression(a);
+    Out(", ");
+    WriteExpression(b);
+    Out(")");
+    return;
+  }
+  auto operand = [&](const Node *n) {
+    if (!IsPrimary(n)) Out("(");
+    WriteExpression(n);
+    if (!IsPrimary(n)) Out(")");
+  };
+  if (assign) {
+    WriteExpression(a);
+    Out(" = ");
+  } else {
+    Out("(");
+  }
+  operand(a);
+  Out(" - ");
+  operand(b);
+  Out(" * (");
+  operand(a);
+  Out(" / ");
+  operand(b);
+  Out(assign ? ")" : "))");
 }
 
 std::string HLSL11Translator::Register(char kind, int slot, int) const { return Format("register(%c%i)", kind, slot); }

@@ -110,6 +110,7 @@ class HLSL11Translator : public HLSL9Translator {
   void WriteVertexIndex(const std::string &name) override;
   void WriteVertexInputRead(const std::string &name, uint32_t semantic, const Type &type) override;
   void WriteConstantRead(const std::string &name) override;
+  void WriteIntegerRemainder(const Node *expression);
 
   // Slot 31: the texture method of a sampling function.
   virtual std::string SamplingMethod(BuiltinFunction id) const;

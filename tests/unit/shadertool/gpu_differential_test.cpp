@@ -14,13 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "shader_test_support.h"
+#include "differential_cases.h"
 #include "shadertool/shader_targets.h"
 #include "shadertool/translation_driver.h"
 
 namespace {
 
 using namespace ShaderTool;
+using ZTShaderTest::DifferentialCase;
+using ZTShaderTest::DifferentialConstants;
 
 // GL entry points, taken from the current context.
 // clang-format off
@@ -76,7 +78,7 @@ struct GL {
   }
 };
 
-constexpr int kSize = 4;
+constexpr int kSize = DifferentialConstants::kSize;
 
 // One headless context and a 4×4 float framebuffer.
 class Context {
@@ -136,153 +138,6 @@ class Context {
   EGLDisplay display_ = EGL_NO_DISPLAY;
   EGLContext context_ = EGL_NO_CONTEXT;
 };
-
-struct Case {
-  const char *name;
-  const char *code;  // a pixel shader's main; writes output.color
-  float expected[4];
-  uint32_t targets = kTargetAll;
-  bool back_face = false;        // draw the quad clockwise
-  int pixel_x = 1, pixel_y = 1;  // read position, GL's bottom-left origin
-};
-
-const uint32_t kBitwiseTargets = kTargetGLSL31 | kTargetESSL30;
-const uint32_t kLodTargets = kTargetGLSL21 | kTargetGLSL31 | kTargetESSL30;
-
-// clang-format off
-const Case kCases[] = {
-  {"precedence", "output.color = float4(2.0 + 3.0 * 4.0 - 8.0 / 2.0, (2.0 + 3.0) * 4.0, 1.0 - 2.0 - 3.0, 16.0 / 4.0 / 2.0);",
-   {10, 20, -4, 2}},
-  {"swizzle writes", "float4 v = float4(1.0, 2.0, 3.0, 4.0); v.wx = float2(9.0, 8.0); v.yz = v.zy; output.color = v;",
-   {8, 3, 2, 9}},
-  {"remainder of negatives", "int a = -7; output.color = float4(float(a % 3), float(7 % -3), float(-7 % -3), float(7 % 3));",
-   {-1, 1, -1, 1}},
-  {"remainder of a vector by a scalar", "int3 r = int3(7, -7, 8) % 3; output.color = float4(float(r.x), float(r.y), float(r.z), 0.0);",
-   {1, -1, 2, 0}},
-  {"remainder assignment evaluates its target once",
-   "int4 v = int4(10, 11, 12, 13); int i = 0; v[i++] %= 3; output.color = float4(float(v.x), float(v.y), float(i), 0.0);",
-   {1, 11, 1, 0}},
-  {"remainder with a call", "int n = 5; output.color = float4(float(Twice(n) % 4), float(-Twice(n) % 4), 0.0, 0.0);",
-   {2, -2, 0, 0}},
-  {"division of negatives", "int a = -7; output.color = float4(float(a / 2), float(7 / -2), -7.0 / 2.0, 0.0);",
-   {-3, -3, -3.5f, 0}},
-  {"casts", "output.color = float4(float(int(2.7)), float(int(-2.7)), float(3), bool(5) ? 1.0 : 0.0);",
-   {2, -2, 3, 1}},
-  {"frac rsqrt lerp", "output.color = float4(frac(2.25), frac(-0.25), rsqrt(4.0), lerp(2.0, 4.0, 0.25));",
-   {0.25f, 0.75f, 0.5f, 2.5f}},
-  {"saturate", "output.color = float4(saturate(1.5), saturate(-0.5), saturate(0.25), saturate(float2(2.0, 0.5)).y);",
-   {1, 0, 0.25f, 0.5f}},
-  {"atan2", "output.color = float4(atan2(1.0, 1.0), atan2(1.0, -1.0), atan2(-1.0, -1.0), 0.0);",
-   {0.7853982f, 2.3561945f, -2.3561945f, 0}},
-  {"sincos", "float s; float c; sincos(0.5, s, c); output.color = float4(s, c, 0.0, 0.0);",
-   {0.4794255f, 0.8775826f, 0, 0}},
-  {"step", "output.color = float4(step(0.5, 0.4), step(0.5, 0.5), step(float2(1.0, 2.0), float2(1.5, 1.5)));",
-   {0, 1, 1, 0}},
-  {"all and any", "int2 f = int2(1, 0); output.color = float4(all(f) ? 1.0 : 0.0, any(f) ? 1.0 : 0.0, all(int3(1, 2, 3)) ? 1.0 : 0.0, any(int2(0, 0)) ? 1.0 : 0.0);",
-   {0, 1, 1, 0}},
-  {"vector times constructed matrix", "float2 v = float2(1.0, 2.0) * float2x2(1.0, 2.0, 3.0, 4.0); output.color = float4(v, 0.0, 0.0);",
-   {5, 11, 0, 0}},
-  {"vector times constant matrix uploaded row by row",
-   "output.color = float4(1.0, 2.0, 3.0, 1.0) * constants.transform;", {1, 4, 6, 1}},
-  {"matrix times matrix",
-   "float2x2 p = float2x2(1.0, 2.0, 3.0, 4.0) * float2x2(0.0, 1.0, 1.0, 0.0); output.color = float4(p[0], p[1]);",
-   {3, 4, 1, 2}},
-  {"loops with break and continue",
-   "float sum = 0.0; for (int i = 0; i < 10; ++i) { if (i == 8) break; if (i % 2 == 1) continue; sum += float(i); }"
-   " int n = 0; while (n < 5) { n++; } int m = 3; do { m--; } while (m > 0);"
-   " output.color = float4(sum, float(n), float(m), 0.0);", {12, 5, 0, 0}},
-  {"structs", "Pair p = MakePair(2.0); p.second.y += 1.0; output.color = float4(p.first, p.second, 0.0);",
-   {2, 3, 5, 0}},
-  {"globals and constants", "output.color = float4(kScale, global_value, constants.tint.yz);", {3, 7, 0.5f, 0.25f}},
-  {"constant arrays", "output.color = constants.palette[1] + float4(constants.palette[0].x);", {1.5f, 2.5f, 3.5f, 4.5f}},
-  {"conditional and unary operators",
-   "float a = 2.0; float b = -(-a); int i = 3; int j = i++ + ++i; int k = -i; output.color = float4(b, float(j), float(k), a > 1.0 ? 1.0 : 0.0);",
-   {2, 8, -5, 1}},
-  {"compound assignments",
-   "float4 v = float4(1.0); v *= 2.0; v.x += 3.0; v.y -= 1.0; v.z /= 4.0; int n = 7; n *= 2; n -= 4; n /= 3;"
-   " output.color = float4(v.xyz, float(n));", {5, 1, 0.5f, 3}},
-  {"position origin at the top left", "output.color = float4(input.position.xy, 0.0, 1.0);", {0.5f, 3.5f, 0, 1},
-   kTargetAll, false, 0, 0},
-  {"position of another pixel", "output.color = float4(input.position.xy, 0.0, 1.0);", {2.5f, 2.5f, 0, 1},
-   kTargetAll, false, 2, 1},
-  {"front face", "output.color = float4(input.face_direction, input.is_front_facing ? 1.0 : 0.0, 0.0, 0.0);",
-   {1, 1, 0, 0}},
-  {"back face", "output.color = float4(input.face_direction, input.is_front_facing ? 1.0 : 0.0, 0.0, 0.0);",
-   {-1, 0, 0, 0}, kTargetAll, true},
-  {"sampling", "output.color = sampleTexture(texture.diffuse, float2(0.5, 0.5));", {1, 0, 0, 1}},
-  {"sampling a chosen level", "output.color = sampleTextureLod(texture.diffuse, float2(0.5, 0.5), 1.0);", {0, 1, 0, 1},
-   kLodTargets},
-  {"sampling level two", "output.color = sampleTextureLod(texture.diffuse, float2(0.5, 0.5), 2.0);", {0, 0, 1, 1},
-   kLodTargets},
-  {"sampling with gradients",
-   "output.color = sampleTextureGrad(texture.diffuse, float2(0.5, 0.5), float2(0.5, 0.0), float2(0.0, 0.5));",
-   {0, 1, 0, 1}, kLodTargets},
-  {"sampling a level with an offset",
-   "output.color = sampleTextureLodOffset(texture.diffuse, float2(0.5, 0.5), 1.0, int2(1, 0));", {0, 1, 0, 1},
-   kLodTargets},
-  {"discard", "if (input.texture_coordinate.x >= 0.0) discard; output.color = float4(9.0);", {0.25f, 0.5f, 0.75f, 1}},
-  {"a branch per target",
-   "#if _TARGET == _TARGET_GLSL31 || _TARGET == _TARGET_ESSL30\n"
-   "  float value = float(6 & 3);\n#else\n  float value = 2.0;\n#endif\n  output.color = float4(value);",
-   {2, 2, 2, 2}},
-  {"bitwise operators", "output.color = float4(float(12 & 10), float(12 | 3), float(5 ^ 1), float(1 << 3));",
-   {8, 15, 4, 8}, kBitwiseTargets},
-  {"reserved names", "float filter = 2.0; float lowp = 3.0; output.color = float4(filter, lowp, mix(filter, lowp), 0.0);",
-   {2, 3, 5, 0}},
-  {"interpolated inputs", "output.color = input.color + float4(input.texture_coordinate, 0.0, 0.0) * 0.0;",
-   {0.25f, 0.5f, 0.75f, 1}},
-};
-// clang-format on
-
-const char *const kHelpers = R"(
-struct Pair
-{
-  float first;
-  float2 second;
-};
-
-Pair MakePair(float x)
-{
-  return Pair(x, float2(x + 1.0, x + 2.0));
-}
-
-int Twice(int n)
-{
-  return n * 2;
-}
-
-float mix(float a, float b)
-{
-  return a + b;
-}
-
-const float kScale = 3.0;
-float global_value = 7.0;
-)";
-
-ShaderDescription Description() {
-  ShaderDescription d = ZTShaderTest::SpriteDescription();
-  d.version = ShaderXmlVersion(2, 3);
-  auto constant = [](const char *name, const char *type, int count) {
-    ShaderConstant c;
-    c.name = name;
-    c.type = ParseValueType(type, false, false);
-    c.array_count = count;
-    return c;
-  };
-  d.pixel_constants = {constant("transform", "FLOAT4X4", 0), constant("tint", "FLOAT4", 0),
-                       constant("palette", "FLOAT4", 2)};
-  return d;
-}
-
-const char *const kVertexCode = R"(
-void main()
-{
-  output.position = input.position * constants.world_view_proj;
-  output.color = input.color;
-  output.texture_coordinate = input.texture_coordinate;
-}
-)";
 
 struct Variant {
   uint32_t target;
@@ -363,34 +218,26 @@ class GpuDifferential : public ::testing::Test {
     gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   }
 
-  static bool Draw(GL &gl, GLuint program, const Case &c, float pixel[4]) {
+  static bool Draw(GL &gl, GLuint program, const DifferentialCase &c, float pixel[4]) {
     gl.glUseProgram(program);
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    // Rows as the engine stores them, uploaded without transposing, as the
-    // renderer does.
-    const float transform[16] = {1, 0, 0, 0, 0, 2, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1};
-    const float tint[4] = {0, 0.5f, 0.25f, 0};
-    const float palette[8] = {0.5f, 0, 0, 0, 1, 2, 3, 4};
-    const float viewport[4] = {kSize, kSize, 0, 0};
+    // Matrices go up as the engine stores them, row by row, without
+    // transposing, as the renderer does.
+    const DifferentialConstants constants;
     auto location = [&](const char *name) { return gl.glGetUniformLocation(program, name); };
-    gl.glUniformMatrix4fv(location("_const_world_view_proj"), 1, GL_FALSE, identity);
-    gl.glUniformMatrix4fv(location("_const_transform"), 1, GL_FALSE, transform);
-    gl.glUniform4fv(location("_const_tint"), 1, tint);
-    gl.glUniform4fv(location("_const_palette"), 2, palette);
-    gl.glUniform4fv(location("_const_viewport_dimensions"), 1, viewport);
+    gl.glUniformMatrix4fv(location("_const_world_view_proj"), 1, GL_FALSE, constants.world_view_proj);
+    gl.glUniformMatrix4fv(location("_const_transform"), 1, GL_FALSE, constants.transform);
+    gl.glUniform4fv(location("_const_tint"), 1, constants.tint);
+    gl.glUniform4fv(location("_const_palette"), 2, constants.palette);
+    gl.glUniform4fv(location("_const_viewport_dimensions"), 1, constants.viewport_dimensions);
     gl.glUniform1i(location("_tex_diffuse"), 0);
     MakeTexture(gl);
 
     // A quad over the whole target, counter-clockwise unless asked.
-    const float ccw[4][3] = {{-1, -1, 0}, {1, -1, 0}, {-1, 1, 0}, {1, 1, 0}};
-    const float cw[4][3] = {{-1, -1, 0}, {-1, 1, 0}, {1, -1, 0}, {1, 1, 0}};
-    const float colors[4][4] = {
-        {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}, {0.25f, 0.5f, 0.75f, 1}};
-    const float uv[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    const ZTShaderTest::DifferentialQuad quad;
     GLuint buffers[3];
     gl.glGenBuffers(3, buffers);
-    const void *data[3] = {c.back_face ? cw : ccw, colors, uv};
-    const GLsizeiptr sizes[3] = {sizeof ccw, sizeof colors, sizeof uv};
+    const void *data[3] = {c.back_face ? quad.cw : quad.ccw, quad.colors, quad.uv};
+    const GLsizeiptr sizes[3] = {sizeof quad.ccw, sizeof quad.colors, sizeof quad.uv};
     const GLint components[3] = {3, 4, 2};
     for (int i = 0; i < 3; ++i) {
       gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[i]);
@@ -398,7 +245,7 @@ class GpuDifferential : public ::testing::Test {
       gl.glVertexAttribPointer(GLuint(i), components[i], GL_FLOAT, GL_FALSE, 0, nullptr);
       gl.glEnableVertexAttribArray(GLuint(i));
     }
-    gl.glClearColor(0.25f, 0.5f, 0.75f, 1);
+    gl.glClearColor(quad.clear[0], quad.clear[1], quad.clear[2], quad.clear[3]);
     gl.glClear(GL_COLOR_BUFFER_BIT);
     gl.glDisable(GL_CULL_FACE);
     gl.glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
@@ -416,23 +263,16 @@ bool GpuDifferential::desktop_ok_ = false, GpuDifferential::es_ok_ = false;
 TEST_F(GpuDifferential, EveryTargetComputesTheExpectedValues) {
   ASSERT_TRUE(desktop_ok_) << "desktop OpenGL through EGL: " << desktop_.error;
   ASSERT_TRUE(es_ok_) << "OpenGL ES through EGL: " << es_.error;
-  const ShaderDescription description = Description();
   int drawn = 0;
-  for (const Case &c : kCases) {
+  for (const DifferentialCase &c : ZTShaderTest::DifferentialCases()) {
     for (const Variant &variant : kVariants) {
       if (!(c.targets & variant.target)) continue;
-      ShaderTranslation tool;
-      tool.description = description;
-      tool.description.sources = {
-          ZTShaderTest::Source(kVertexShader, kVertexCode),
-          ZTShaderTest::Source(kPixelShader, std::string(kHelpers) + "void main()\n{\n" + c.code + "\n}\n")};
-      TranslationRequest request;
-      request.targets = variant.target;
-      request.description_read = true;
-      ASSERT_TRUE(tool.TranslateShaderXml("differential.xml", request)) << c.name << "\n" << tool.log.Text();
-      const ShaderCodeSet &code = tool.TargetCode(variant.target);
-      const std::string vertex = variant.version + std::string(reinterpret_cast<const char *>(code.code[0].data()));
-      const std::string pixel = variant.version + std::string(reinterpret_cast<const char *>(code.code[1].data()));
+      std::string vertex_code, pixel_code, log;
+      ASSERT_TRUE(ZTShaderTest::TranslateDifferentialCase(c, variant.target, vertex_code, pixel_code, log))
+          << c.name << "\n"
+          << log;
+      const std::string vertex = variant.version + vertex_code;
+      const std::string pixel = variant.version + pixel_code;
 
       Context &context = variant.desktop ? desktop_ : es_;
       context.MakeCurrent();
