@@ -66,6 +66,21 @@ const std::vector<DifferentialCase> kCases = {
   {"matrix element writes and constant rows",
    "float2x2 m = float2x2(1.0, 2.0, 3.0, 4.0); m[1][0] = 5.0; float2 r = float2(1.0, 2.0) * m;"
    " output.color = float4(r, m[0][1], constants.transform[2].x);", {5, 13, 2, 1}},
+  // The same operations on values known only when the pixel runs, so that no
+  // compiler folds them: input.color is (0.25, 0.5, 0.75, 1).
+  {"swizzles of run-time values", "float4 v = input.color; v.wx = v.yz; v.yz = v.zy; output.color = v;",
+   {0.75f, 0.75f, 0.5f, 0.5f}},
+  {"remainders of run-time values",
+   "int n = int(input.color.w); int a = -7 * n; int b = 3 * n; int3 r = int3(7, -7, 8) * n % b;"
+   " output.color = float4(float(a % b), float((7 * n) % -b), float(a % 3), float(r.x + 10 * r.y + 100 * r.z));",
+   {-1, 1, -1, 191}},
+  {"casts of run-time values",
+   "float one = input.color.w; output.color = float4(float(int(2.7 * one)), float(int(-2.7 * one)),"
+   " float(int(-7.0 * one) / 2), bool(one - 1.0) ? 1.0 : 0.0);", {2, -2, -3, 0}},
+  {"matrices of run-time values",
+   "float2x2 m = float2x2(input.color.x * 4.0, 2.0, 3.0, 4.0 * input.color.w);"
+   " float2 v = float2(1.0, input.color.y * 4.0) * m; float2x2 p = m * float2x2(0.0, input.color.w, 1.0, 0.0);"
+   " output.color = float4(v, p[0].x, p[1].x);", {5, 11, 3, 1}},
   {"loops with break and continue",
    "float sum = 0.0; for (int i = 0; i < 10; ++i) { if (i == 8) break; if (i % 2 == 1) continue; sum += float(i); }"
    " int n = 0; while (n < 5) { n++; } int m = 3; do { m--; } while (m > 0);"
@@ -166,7 +181,6 @@ void main()
   output.texture_coordinate = input.texture_coordinate;
 }
 )";
-
 
 const std::vector<DifferentialCase> &DifferentialCases() { return kCases; }
 

@@ -36,7 +36,8 @@ struct Stage {
 // Compiles one stage and writes its constants where the stage reads them:
 // push constants for Vulkan GLSL, the constant buffer of their binding for
 // HLSL.
-bool CompileStage(EShLanguage language, const std::string &code, bool hlsl, Stage &stage, ZTShaderTest::VulkanDraw &draw) {
+bool CompileStage(EShLanguage language, const std::string &code, bool hlsl, Stage &stage,
+                  ZTShaderTest::VulkanDraw &draw) {
   glslang::TShader shader(language);
   const std::string text = hlsl ? code : "#version 450\n" + code;
   const char *strings = text.c_str();
@@ -76,8 +77,7 @@ bool CompileStage(EShLanguage language, const std::string &code, bool hlsl, Stag
     // A constant buffer holds its whole block; push constants end after the
     // last member a stage reads, which is all a pipeline must cover.
     const glslang::TObjectReflection &block = program.getUniformBlock(uniform.index);
-    std::vector<uint8_t> &target =
-        hlsl ? draw.uniform_buffers[uint32_t(block.getBinding())] : draw.push_constants;
+    std::vector<uint8_t> &target = hlsl ? draw.uniform_buffers[uint32_t(block.getBinding())] : draw.push_constants;
     const size_t end = std::max(size_t(uniform.offset) + bytes, hlsl ? size_t(block.size) : 0);
     if (target.size() < end) target.resize(end);
     std::memcpy(target.data() + uniform.offset, value, bytes);
@@ -142,9 +142,8 @@ TEST_F(VulkanDifferential, VulkanGlslAndHlsl11ComputeTheExpectedValues) {
       ASSERT_TRUE(runner_->Draw(draw, value)) << c.name << " " << target_name << ": " << runner_->error;
       ++drawn;
       for (int i = 0; i < 4; ++i)
-        EXPECT_NEAR(value[i], c.expected[i], 1e-4f)
-            << c.name << " " << target_name << " component " << i << "\n"
-            << pixel_code;
+        EXPECT_NEAR(value[i], c.expected[i], 1e-4f) << c.name << " " << target_name << " component " << i << "\n"
+                                                    << pixel_code;
     }
   }
   EXPECT_GE(drawn, 60);

@@ -164,8 +164,7 @@ bool VulkanRunner::Create(int size, const std::string &device_name) {
   VkCommandPoolCreateInfo pool_info{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   pool_info.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   pool_info.queueFamilyIndex = s.queue_family;
-  if (vkCreateCommandPool(s.device, &pool_info, nullptr, &s.command_pool) != VK_SUCCESS)
-    return fail("no command pool");
+  if (vkCreateCommandPool(s.device, &pool_info, nullptr, &s.command_pool) != VK_SUCCESS) return fail("no command pool");
 
   VkImageCreateInfo image_info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
   image_info.imageType = VK_IMAGE_TYPE_2D;
@@ -231,8 +230,7 @@ bool VulkanRunner::Create(int size, const std::string &device_name) {
   framebuffer_info.layers = 1;
   if (vkCreateFramebuffer(s.device, &framebuffer_info, nullptr, &s.framebuffer) != VK_SUCCESS)
     return fail("no framebuffer");
-  if (!s.MakeBuffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, size_t(size) * size * 16, s.readback,
-                    s.readback_memory))
+  if (!s.MakeBuffer(VK_BUFFER_USAGE_TRANSFER_DST_BIT, nullptr, size_t(size) * size * 16, s.readback, s.readback_memory))
     return fail("no read-back buffer");
   VkFenceCreateInfo fence_info{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
   if (vkCreateFence(s.device, &fence_info, nullptr, &s.fence) != VK_SUCCESS) return fail("no fence");
@@ -408,8 +406,7 @@ bool VulkanRunner::Draw(const VulkanDraw &draw, float pixel[4]) {
   command_info.level = VK_COMMAND_BUFFER_LEVEL_PRIMARY;
   command_info.commandBufferCount = 1;
   VkCommandBuffer commands = VK_NULL_HANDLE;
-  if (vkAllocateCommandBuffers(device_handle, &command_info, &commands) != VK_SUCCESS)
-    return fail("no command buffer");
+  if (vkAllocateCommandBuffers(device_handle, &command_info, &commands) != VK_SUCCESS) return fail("no command buffer");
   const VkCommandPool command_pool = s.command_pool;
   cleanup.Add([=] { vkFreeCommandBuffers(device_handle, command_pool, 1, &commands); });
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -455,8 +452,7 @@ bool VulkanRunner::Draw(const VulkanDraw &draw, float pixel[4]) {
   if (vkMapMemory(device_handle, s.readback_memory, 0, VK_WHOLE_SIZE, 0, &mapped) != VK_SUCCESS)
     return fail("cannot read back");
   const int row = s.size - 1 - draw.pixel_y;
-  std::memcpy(pixel, static_cast<const float *>(mapped) + (size_t(row) * s.size + draw.pixel_x) * 4,
-              4 * sizeof(float));
+  std::memcpy(pixel, static_cast<const float *>(mapped) + (size_t(row) * s.size + draw.pixel_x) * 4, 4 * sizeof(float));
   vkUnmapMemory(device_handle, s.readback_memory);
   return true;
 }

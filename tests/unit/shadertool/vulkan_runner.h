@@ -15,7 +15,7 @@ namespace ZTShaderTest {
 struct VulkanDraw {
   const std::vector<uint32_t> *vertex = nullptr;
   const std::vector<uint32_t> *pixel = nullptr;
-  std::vector<uint8_t> push_constants;                    // bytes from offset 0, both stages
+  std::vector<uint8_t> push_constants;                       // bytes from offset 0, both stages
   std::map<uint32_t, std::vector<uint8_t>> uniform_buffers;  // set 0: binding → contents
   // Vertex buffers for locations 0, 1 and 2: position (3 floats), colour (4)
   // and texture coordinate (2), four vertices drawn as a strip.
