@@ -146,7 +146,7 @@ TEST_F(VulkanDifferential, VulkanGlslAndHlsl11ComputeTheExpectedValues) {
                                                     << pixel_code;
     }
   }
-  EXPECT_GE(drawn, 60);
+  EXPECT_GE(drawn, 70);
 }
 
 }  // namespace
