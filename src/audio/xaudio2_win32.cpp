@@ -434,6 +434,7 @@ struct WarmUp {
   HANDLE done = nullptr;     // set by the thread when loading is over
   HANDLE release = nullptr;  // set by the main thread: leave COM and end
   bool alternative_only = false;
+  HMODULE dsound = nullptr;  // held until the back end holds its own reference
 };
 WarmUp g_warm_up;
 
@@ -442,9 +443,7 @@ DWORD WINAPI WarmUpThread(void *) {
   bool endpoint = false;
   if (!g_warm_up.alternative_only && XAudio2Library()) endpoint = SUCCEEDED(DefaultRenderEndpoint());
   // Without an output device XAudio2 fails and the mixer's DirectSound is tried next.
-  if (!endpoint) {
-    if (HMODULE dsound = LoadLibraryW(L"DSOUND.DLL")) FreeLibrary(dsound);
-  }
+  if (!endpoint) g_warm_up.dsound = LoadLibraryW(L"DSOUND.DLL");
   SetEvent(g_warm_up.done);
   WaitForSingleObject(g_warm_up.release, INFINITE);
   if (SUCCEEDED(com)) CoUninitialize();
@@ -481,6 +480,8 @@ void EndDeviceWarmUp() {
   SetEvent(g_warm_up.release);
   WaitForSingleObject(g_warm_up.thread, INFINITE);
   CloseWarmUpHandles();
+  if (g_warm_up.dsound) FreeLibrary(g_warm_up.dsound);
+  g_warm_up.dsound = nullptr;
 }
 
 }  // namespace ZTAudio
