@@ -736,6 +736,7 @@ void StartSound() {
     ZTLog::Log(ZT_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation used.");
   } else {
     bool initialised = false;
+    AwaitDeviceWarmUp();
     chosen = ChooseSoundImplementation(ZTDiagnostics::FeatureEnabled("FORCE_ALT_SOUND_IMP"), g_xaudio2_factory,
                                        g_alternative_factory, &initialised);
     if (chosen && (initialised || chosen->Initialize())) {
@@ -745,8 +746,16 @@ void StartSound() {
       ZTLog::Log(ZT_LOG_WARNING, "No Sound Implementation available. Null Sound Implementation used.");
     }
   }
+  EndDeviceWarmUp();  // the back end holds its own COM apartment by now
   UseBackend(std::move(chosen));
 }
+
+void PrepareSound() {
+  if (!ZTDiagnostics::FeatureEnabled("NO_SOUND"))
+    BeginDeviceWarmUp(ZTDiagnostics::FeatureEnabled("FORCE_ALT_SOUND_IMP"));
+}
+
+void AbandonSoundPreparation() { EndDeviceWarmUp(); }
 
 void StartSoundWith(std::unique_ptr<SoundImplementation> backend) {
   ResetTables();

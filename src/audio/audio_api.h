@@ -24,6 +24,11 @@ namespace ZTAudio {
 
 const zt_audio_api_t *AudioApi();
 
+// Start-up, before the window: the sound device gets ready on a thread of its
+// own while the window and graphics come up; StartSound then waits for it.
+// AbandonSoundPreparation ends that thread when start-up fails before sound.
+void PrepareSound();
+void AbandonSoundPreparation();
 void StartSound();
 void StopSound();
 void UpdateAudio();    // the back end's frame update, then the audio update

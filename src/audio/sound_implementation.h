@@ -79,6 +79,14 @@ void PanToOutputMatrix(int channels, float pan, float *matrix);
 // this build. The XAudio2 one is created but not initialised.
 std::unique_ptr<SoundImplementation> CreateXAudio2Implementation();
 std::unique_ptr<SoundImplementation> CreateAlternativeImplementation();  // the mixer, created only
+// Loading the sound libraries and waking the audio driver take long under
+// some systems: BeginDeviceWarmUp does it on a thread of its own while the
+// window and graphics come up, AwaitDeviceWarmUp waits until it is over (the
+// back end is then initialised), and EndDeviceWarmUp lets the thread end.
+// Each is a no-op without a warm-up running; none logs. Threads: main only.
+void BeginDeviceWarmUp(bool alternative_only);
+void AwaitDeviceWarmUp();
+void EndDeviceWarmUp();
 // The Copper Mixer over any device; CreateAlternativeImplementation gives it
 // DirectSound.
 std::unique_ptr<SoundImplementation> CreateMixerImplementation(std::unique_ptr<MixerDevice> device);

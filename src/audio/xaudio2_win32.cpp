@@ -425,8 +425,63 @@ class SoundImpXAudio2 : public SoundImplementation {
   uint32_t generation_ = 0;
 };
 
+// The warm-up thread: what it loads stays loaded, so the back end's own
+// initialisation later finds the libraries mapped and the driver awake. It
+// keeps its COM apartment until released, so the audio system set up through
+// it lives on until the back end holds its own.
+struct WarmUp {
+  HANDLE thread = nullptr;
+  HANDLE done = nullptr;     // set by the thread when loading is over
+  HANDLE release = nullptr;  // set by the main thread: leave COM and end
+  bool alternative_only = false;
+  HMODULE dsound = nullptr;  // held until the back end holds its own reference
+};
+WarmUp g_warm_up;
+
+DWORD WINAPI WarmUpThread(void *) {
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  bool endpoint = false;
+  if (!g_warm_up.alternative_only && XAudio2Library()) endpoint = SUCCEEDED(DefaultRenderEndpoint());
+  // Without an output device XAudio2 fails and the mixer's DirectSound is tried next.
+  if (!endpoint) g_warm_up.dsound = LoadLibraryW(L"DSOUND.DLL");
+  SetEvent(g_warm_up.done);
+  WaitForSingleObject(g_warm_up.release, INFINITE);
+  if (SUCCEEDED(com)) CoUninitialize();
+  return 0;
+}
+
+void CloseWarmUpHandles() {
+  for (HANDLE *handle : {&g_warm_up.thread, &g_warm_up.done, &g_warm_up.release}) {
+    if (*handle) CloseHandle(*handle);
+    *handle = nullptr;
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SoundImplementation> CreateXAudio2Implementation() { return std::make_unique<SoundImpXAudio2>(); }
+
+void BeginDeviceWarmUp(bool alternative_only) {
+  if (g_warm_up.thread) return;
+  g_warm_up.alternative_only = alternative_only;
+  g_warm_up.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_warm_up.release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (g_warm_up.done && g_warm_up.release)
+    g_warm_up.thread = CreateThread(nullptr, 0, WarmUpThread, nullptr, 0, nullptr);
+  if (!g_warm_up.thread) CloseWarmUpHandles();  // start-up simply goes on without it
+}
+
+void AwaitDeviceWarmUp() {
+  if (g_warm_up.thread) WaitForSingleObject(g_warm_up.done, INFINITE);
+}
+
+void EndDeviceWarmUp() {
+  if (!g_warm_up.thread) return;
+  SetEvent(g_warm_up.release);
+  WaitForSingleObject(g_warm_up.thread, INFINITE);
+  CloseWarmUpHandles();
+  if (g_warm_up.dsound) FreeLibrary(g_warm_up.dsound);
+  g_warm_up.dsound = nullptr;
+}
 
 }  // namespace ZTAudio

@@ -225,7 +225,15 @@ std::string FileSelectDialog(const std::string &initial, const std::string &filt
   dialog.nMaxFile = MAX_PATH;
   dialog.lpstrInitialDir = directory.empty() ? nullptr : directory.c_str();
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | (save ? 0 : OFN_FILEMUSTEXIST);
-  BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+  // comdlg32 pulls in the common controls, the shell and the print spooler:
+  // loaded here on first use, it costs nothing at start-up.
+  using DialogFunction = BOOL(WINAPI *)(OPENFILENAMEW *);
+  static HMODULE library = LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  const auto show = library ? reinterpret_cast<DialogFunction>(reinterpret_cast<void *>(
+                                  GetProcAddress(library, save ? "GetSaveFileNameW" : "GetOpenFileNameW")))
+                            : nullptr;
+  if (!show) return "";
+  BOOL chosen = show(&dialog);
   return chosen ? NormalizeNativePath(Narrow(file_name)) : "";
 }
 

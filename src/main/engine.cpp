@@ -291,7 +291,9 @@ bool Initialize() {
   RunState &state = State();
   ZTLog::Log(ZT_LOG_SYSTEM, "Endianness: %d.", 1234);
   ZTServices::PrepareDisplayMode();
+  ZTServices::PrepareSound();
   if (ZTServices::CreateEngineWindow() == Status::Failed) {
+    ZTServices::AbandonSound();
     ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,
                           "Unable to create window. Please try rebooting your system.", true);
     return false;

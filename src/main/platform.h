@@ -14,7 +14,7 @@ void BeginTimerResolution();  // 1 ms system timer
 void EndTimerResolution();
 void LoadDebugHelp();  // symbol lookup and minidumps for crash reports
 void UnloadDebugHelp();
-bool OpenRandomProvider();
+bool OpenRandomProvider();  // the provider itself opens with the first SystemRandom
 void CloseRandomProvider();
 bool SystemRandom(void *out, size_t size);
 bool PumpMessages();  // false once the quit message was taken

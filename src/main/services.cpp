@@ -161,6 +161,8 @@ void InitializeInput() {
   ZTFileSystem::SetBeforeFileDialog(ZTCore::ClearInputStates);
   g_input_started = true;
 }
+void PrepareSound() { ZTAudio::PrepareSound(); }
+void AbandonSound() { ZTAudio::AbandonSoundPreparation(); }
 void InitializeSound() {
   ZTAudio::StartSound();
   ZTCore::RegisterSoundResources();
@@ -186,10 +188,12 @@ void FrameEndServices() {
 }
 void ApplyPendingDisplayChanges() { ApplyPendingRendererReinitialisation(); }
 void DestroyWindowAfterFailure() {
+  AbandonSound();
   ZTWindow::DestroyEngineWindow();
   ZTAudio::WindowChanged(nullptr);
 }
 void ShutdownServices() {
+  AbandonSound();
   if (g_sound_started) ZTAudio::StopSound();
   g_sound_started = false;
   if (g_input_started) ZTInput::ShutdownInputBackends();

@@ -27,6 +27,10 @@ void PrepareDisplayMode();
 Status CreateEngineWindow();
 Status InitializeGraphics();
 void InitializeInput();
+// The sound device gets ready on a thread while the window and graphics come
+// up; InitializeSound waits for it, AbandonSound ends it when start-up fails.
+void PrepareSound();
+void AbandonSound();
 void InitializeSound();
 void DestroyWindowAfterFailure();  // logs "Destroying window..."
 

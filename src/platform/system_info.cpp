@@ -61,8 +61,10 @@ void StoreGathered(const SystemInfo &info) {
   std::lock_guard<std::mutex> lock(g_mutex);
   // Memory that could not be read keeps the value it had.
   const uint64_t memory = info.memory_bytes ? info.memory_bytes : g_info.memory_bytes;
+  const std::string known_id = g_info.unique_id;  // gathered on demand, not again
   g_info = info;
   g_info.memory_bytes = memory;
+  if (g_info.unique_id.empty()) g_info.unique_id = known_id;
   if (g_info.cpu.size() > 48) g_info.cpu.resize(48);
   if (g_info.gpu.size() > 127) g_info.gpu.resize(127);
   if (g_info.os.size() > 255) g_info.os.resize(255);
@@ -83,13 +85,29 @@ SystemInfo Current() {
 
 const char *SystemInfoText() { return g_text; }
 
+namespace {
+
+// The port's NetBIOS query runs once, on the first request.
+std::string DeviceId() {
+  static std::once_flag gathered;
+  std::call_once(gathered, [] {
+    std::string id = GatherDeviceId();
+    if (id.size() > 255) id.resize(255);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_info.unique_id.empty()) g_info.unique_id = id;
+  });
+  return Current().unique_id;
+}
+
+}  // namespace
+
 std::string Line(const char *what) {
   const SystemInfo info = Current();
   const std::string name = what ? what : "";
   if (name == "CPU") return OrUnknown(info.cpu);
   if (name == "GPU") return OrUnknown(info.gpu);
   if (name == "OS") return OrUnknown(info.os);
-  if (name == "UniqueId") return info.unique_id;
+  if (name == "UniqueId") return DeviceId();
   if (name == "Memory") {
     if (!info.memory_bytes) return "Unknown";
     return std::to_string(GigabytesRoundedUp(info.memory_bytes)) + " GB (" + std::to_string(info.memory_bytes) +

@@ -26,10 +26,13 @@ struct SystemInfo {
   std::string cpu;        // at most 48 characters
   std::string gpu;        // at most 127
   std::string os;         // at most 255
-  std::string unique_id;  // at most 255
+  std::string unique_id;  // at most 255; empty until first asked for
 };
 
 void GatherSystemInfo();
+// The device identifier, asked of the port on the first "UniqueId" request:
+// NetBIOS loads a stack of network libraries that start-up need not wait for.
+std::string GatherDeviceId();
 // The seam the renderer fills with its adapter description.
 void SetGpuName(const char *description);
 SystemInfo Current();

@@ -5,5 +5,6 @@
 namespace ZTSystemInfo {
 
 void GatherSystemInfo() { StoreGathered(SystemInfo{}); }
+std::string GatherDeviceId() { return ""; }
 
 }  // namespace ZTSystemInfo

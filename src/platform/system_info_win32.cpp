@@ -111,12 +111,16 @@ void GatherSystemInfo() {
   info.cpu = ProcessorBrand();
   info.gpu = PrimaryDisplayName();
   info.os = OperatingSystem();
-  info.unique_id = NetworkDeviceId();
-  if (info.unique_id.size() <= 2) {
-    std::random_device random;
-    info.unique_id = TimeDeviceId(uint64_t(time(nullptr)), random());
-  }
   StoreGathered(info);
+}
+
+std::string GatherDeviceId() {
+  std::string id = NetworkDeviceId();
+  if (id.size() <= 2) {
+    std::random_device random;
+    id = TimeDeviceId(uint64_t(time(nullptr)), random());
+  }
+  return id;
 }
 
 }  // namespace ZTSystemInfo

@@ -337,6 +337,11 @@ bool ContextImpWGL::SetDisplayMode(int display, int width, int height, bool wind
     SetWindowPos(window_, nullptr, x, y, outer_width, outer_height,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED | SWP_SHOWWINDOW);
   }
+  // Under Wine a window whose size changes but whose style stays keeps its
+  // old-sized back buffer until the next SwapBuffers (pumping messages does
+  // not help): the first frame after such a change is clipped to, or placed
+  // in, the old size, and every later frame has the new one. One frame, in
+  // the frame after the change, so it is left as it is.
   DeleteOffscreen();
   ReadClientSize();
   if (client_width_ != width || client_height_ != height) CreateOffscreen(width, height);

@@ -381,10 +381,14 @@ bool RendererImplementationOpenGL::SetDisplayMode(int display, int width, int he
   display_.windowed = windowed;
   if (!initialised_) return result;
   // The context recreated its offscreen framebuffer (a new name, and GL's
-  // binding left at 0) and bound its textures on the active unit.
+  // binding left at 0) and bound its textures, then 0, on GL's active unit
+  // for GL_TEXTURE_2D: that unit gets back the texture the cache says it
+  // holds, so the cache and GL agree again (a cube texture's binding is
+  // another target's and was not touched).
   framebuffer_ = ~0u;
   BindFramebuffer(context_->GetDefaultFramebuffer());
-  bound_[active_unit_] = nullptr;
+  const ZTGL::Texture *texture = bound_[active_unit_];
+  gl_.glBindTexture(GL_TEXTURE_2D, texture && TextureTarget(texture->type) == GL_TEXTURE_2D ? texture->name : 0);
   SetViewport(0, 0, width, height, depth_range_[0], depth_range_[1]);
   return result;
 }

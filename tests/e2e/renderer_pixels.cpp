@@ -441,8 +441,7 @@ TEST_F(RendererPixels, DisplayModesStyleThePlaceAndTheFramebuffer) {
     EXPECT_EQ(renderer_->Context().GetDefaultFramebuffer() != 0, c.offscreen);
 
     // The window system resizes the window's buffers by the next present,
-    // as in the frame loop after a mode change; the renderer forgot the
-    // texture binding the context's framebuffer textures replaced.
+    // as in the frame loop after a mode change.
     renderer_->Present();
     for (MSG message; PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);) DispatchMessageW(&message);
     Texture *textures[8] = {white_.texture};

@@ -335,6 +335,25 @@ TEST_F(OpenGLRendererTest, DisplayModeChangeRebindsTheRecreatedDefaultFramebuffe
   EXPECT_EQ(gl.Count("glBindFramebuffer"), 0);
 }
 
+TEST_F(OpenGLRendererTest, DisplayModeChangeKeepsTheBoundTexture) {
+  ASSERT_TRUE(Start());
+  BitmapSurface bitmap;
+  bitmap.width = bitmap.height = 8;
+  ASSERT_TRUE(renderer->CreateTexture(bitmap));
+  ZTRenderer::Texture *textures[8] = {bitmap.texture};
+  renderer->BindTextures(textures);
+  const GLuint name = static_cast<ZTGL::Texture *>(bitmap.texture)->name;
+  // The context binds its offscreen textures, then 0, on the active unit.
+  gl.Clear();
+  renderer->SetDisplayMode(0, 800, 600, false);
+  EXPECT_TRUE(gl.Has(CallText("glBindTexture", {GL_TEXTURE_2D, name})));
+  // The cache still holds the truth: binding it again costs nothing.
+  gl.Clear();
+  renderer->BindTextures(textures);
+  EXPECT_EQ(gl.Count("glBindTexture"), 0);
+  renderer->DestroyTexture(bitmap.texture);
+}
+
 TEST_F(OpenGLRendererTest, MipmappedTextureIsAllocatedAtPowersOfTwo) {
   ASSERT_TRUE(Start());
   BitmapSurface bitmap;
