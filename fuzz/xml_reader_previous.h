@@ -52,7 +52,6 @@ class XmlReader {
   XmlBlock block_;
 };
 
-
 namespace {
 
 constexpr size_t kTokenLimit = kXmlTokenSize - 1;

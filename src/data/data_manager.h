@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "data/name_table.h"
 #include "data/text_arena.h"
 
 // The engine's name hash (base/name_hash.h); null gives 0.
@@ -22,16 +22,17 @@ struct DMParameter {
   char *name;   // never null
   char *value;  // may be null
   uint32_t name_hash;
-  bool value_on_heap;  // set by edits; loaded values live in the database's arena
+  bool value_on_heap;  // set by edits; loaded values live in the database
 };
 
-// The ordered parameters of a node or an array. Loads place them in the
-// database's arena with the exact room the element needs; edits that need
-// more room move them to the heap (8 entries first, then doubling).
+// The ordered parameters of a node or an array, side by side in the
+// database's arena. Loads give them the exact room the element needs, right
+// after the node; edits that need more room move them to a larger place in
+// the arena (8 entries first, then doubling), which lives as long as the
+// database's texts.
 class DMParameterList {
  public:
   DMParameterList() = default;
-  ~DMParameterList() { ReleaseStorage(); }
   DMParameterList(const DMParameterList &) = delete;
   DMParameterList &operator=(const DMParameterList &) = delete;
 
@@ -51,31 +52,26 @@ class DMParameterList {
     items_ = storage;
     capacity_ = capacity;
   }
-  void push_back(const DMParameter &p) {
-    if (size_ < capacity_)
-      items_[size_++] = p;
-    else
-      Grow(p);
+  void push_back(const DMParameter &p, ZTData::TextArena &arena) {
+    if (size_ == capacity_) Grow(arena);
+    items_[size_++] = p;
   }
   void clear() {
-    ReleaseStorage();
     items_ = nullptr;
     size_ = capacity_ = 0;
   }
 
  private:
-  void ReleaseStorage();
-  void Grow(const DMParameter &p);
+  void Grow(ZTData::TextArena &arena);
   DMParameter *items_ = nullptr;
   uint32_t size_ = 0, capacity_ = 0;
-  bool on_heap_ = false;
 };
 
 struct DMNode {
   char *id = nullptr;
   uint32_t id_hash = 0;
   bool id_on_heap = false;
-  bool edited = false;  // owns heap texts or storage that must be freed
+  bool edited = false;  // owns heap texts that must be freed
   DMParameterList parameters;
   DMArray *array = nullptr;
   uint32_t index = 0;  // position in the array (nodes are never moved)
@@ -89,10 +85,18 @@ struct DMArray {
   std::vector<DMNode *> nodes;
   DMDatabase *database = nullptr;
 
-  // Node ids by hash, for lookups in large arrays: first index per hash.
-  // Built on the first lookup (under index_mutex, so concurrent readers are
-  // safe) and kept up to date by appends and id changes.
-  std::unordered_map<uint32_t, uint32_t> node_index;
+  // Node ids for lookups in large arrays: an open-addressing table of the
+  // first node with each id, the id's hash and text beside it so a lookup
+  // touches one slot and one text. Built on the first lookup (under
+  // index_mutex, so concurrent readers are safe) and kept up to date by
+  // appends and id changes.
+  struct NodeSlot {
+    uint32_t hash;
+    const char *id;  // null: empty; kRemovedId: a removed entry
+    DMNode *node;
+  };
+  std::vector<NodeSlot> node_index;
+  uint32_t node_index_used = 0;  // entries and removed entries
   std::atomic<bool> node_index_ready{false};
   std::mutex index_mutex;
 };
@@ -103,6 +107,7 @@ struct DMDatabase {
   std::vector<DMArray *> arrays;
   int write_threshold = 5;  // nodes with more parameters are written one per line
   ZTData::TextArena arena;
+  ZTData::NameTable names;          // every stored parameter name, once
   std::recursive_mutex load_mutex;  // held while the registry's first load runs
   // Guarded by the registry lock: the loader and the threads waiting for its
   // load, and whether the database has left the registry. The last of them to
@@ -165,8 +170,10 @@ void SetArrayId(DMArray *array, const char *id);
 void SetArrayParameter(DMArray *array, const char *name, const char *value);
 
 // Loaders: append without merging, texts copied into the database's arena.
-DMNode *AppendNode(DMArray *array, const char *id, int parameter_room);
-void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value);
+// With `in_place`, the id or value is already the database's (a document it
+// keeps, see TextArena::Adopt) and is stored as it is.
+DMNode *AppendNode(DMArray *array, const char *id, int parameter_room, bool in_place = false);
+void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value, bool in_place = false);
 
 // Reports every duplicate node id and every duplicate parameter name.
 void CheckArrayDuplicates(const DMArray *array);

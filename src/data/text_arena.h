@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ZTData {
@@ -33,9 +35,17 @@ class TextArena {
   }
   char *Copy(const char *text) { return text ? Copy(text, strlen(text)) : nullptr; }
 
+  // Takes a whole loaded document whose texts the database points into; it
+  // lives as long as the arena's own blocks. The string object stays where
+  // it is, so pointers into it stay valid.
+  void Adopt(std::unique_ptr<std::string> text) {
+    if (text) adopted_.push_back(std::move(text));
+  }
+
   void Clear() {
     for (char *block : blocks_) delete[] block;
     blocks_.clear();
+    adopted_.clear();
     current_ = nullptr;
     used_ = capacity_ = 0;
   }
@@ -55,6 +65,7 @@ class TextArena {
   static constexpr size_t kBlockSize = 256 * 1024;
   size_t next_block_ = 0;
   std::vector<char *> blocks_;
+  std::vector<std::unique_ptr<std::string>> adopted_;
   char *current_ = nullptr;
   size_t used_ = 0, capacity_ = 0;
 };
