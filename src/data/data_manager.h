@@ -27,9 +27,9 @@ struct DMParameter {
 
 // The ordered parameters of a node or an array, side by side in the
 // database's arena. Loads give them the exact room the element needs, right
-// after the node; edits that need more room move them to a larger place in
-// the arena (8 entries first, then doubling), which lives as long as the
-// database's texts.
+// after the node; edits grow them in place while they are the arena's latest
+// allocation (a node being filled), and otherwise move them to a place twice
+// the size. Old places stay in the arena until the database's texts go.
 class DMParameterList {
  public:
   DMParameterList() = default;
@@ -86,15 +86,18 @@ struct DMArray {
   DMDatabase *database = nullptr;
 
   // Node ids for lookups in large arrays: an open-addressing table of the
-  // first node with each id, the id's hash and text beside it so a lookup
-  // touches one slot and one text. Built on the first lookup (under
-  // index_mutex, so concurrent readers are safe) and kept up to date by
-  // appends and id changes.
+  // first node with each id, the id's hash beside it and short ids held
+  // whole, so a lookup usually touches one slot and nothing else. Built on
+  // the first lookup (under index_mutex, so concurrent readers are safe) and
+  // kept up to date by appends and id changes.
   struct NodeSlot {
     uint32_t hash;
-    const char *id;  // null: empty; kRemovedId: a removed entry
+    uint8_t state;         // kSlotEmpty, kSlotUsed or kSlotRemoved
+    uint8_t short_length;  // the id's length + 1 when `head` holds it whole, else 0
+    char head[18];
     DMNode *node;
   };
+  static constexpr uint8_t kSlotEmpty = 0, kSlotUsed = 1, kSlotRemoved = 2;
   std::vector<NodeSlot> node_index;
   uint32_t node_index_used = 0;  // entries and removed entries
   std::atomic<bool> node_index_ready{false};

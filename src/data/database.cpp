@@ -10,7 +10,13 @@
 #include "data/report.h"
 
 void DMParameterList::Grow(ZTData::TextArena &arena) {
-  const uint32_t capacity = capacity_ ? capacity_ * 2 : 8;
+  // A node's parameters are set right after it is made, so they usually
+  // extend in place, exactly as many as there are, beside the node.
+  if (items_ && arena.Extend(items_, sizeof(DMParameter) * capacity_, sizeof(DMParameter) * (capacity_ + 1))) {
+    ++capacity_;
+    return;
+  }
+  const uint32_t capacity = capacity_ ? capacity_ * 2 : 1;
   auto *items = static_cast<DMParameter *>(arena.Allocate(sizeof(DMParameter) * capacity, alignof(DMParameter)));
   if (size_) memcpy(items, items_, sizeof(DMParameter) * size_);
   items_ = items;  // the old place stays in the arena until the database goes
@@ -79,24 +85,44 @@ void SetInList(DMDatabase *database, DMParameterList &parameters, const char *na
   parameters.push_back(p, database->arena);
 }
 
-// Marks a slot whose entry was removed: probes go on past it.
-const char kRemovedIdMark = 0;
-const char *const kRemovedId = &kRemovedIdMark;
-
 using NodeSlot = DMArray::NodeSlot;
 
-// Room for twice the nodes at most three quarters full, so a rebuilt table
-// takes as many appends again before it grows.
+// Room for twice the nodes, so a rebuilt table takes as many appends again
+// before it grows.
 size_t IndexCapacity(size_t nodes) {
   size_t capacity = 64;
-  while (capacity * 3 < nodes * 8) capacity *= 2;
+  while (capacity < nodes * 2) capacity *= 2;
   return capacity;
+}
+
+// The first slot to probe. Name hashes of ids that differ in their last
+// characters lie close together, so they are spread over the table first;
+// with linear probing they would otherwise form long runs.
+inline size_t FirstSlot(uint32_t hash, size_t mask) {
+  const uint32_t x = hash * 0x9E3779B1u;
+  return (x ^ (x >> 15)) & mask;
+}
+
+NodeSlot MakeSlot(DMNode *node) {
+  NodeSlot slot{node->id_hash, DMArray::kSlotUsed, 0, {}, node};
+  const size_t length = strlen(node->id);
+  if (length < sizeof slot.head) {
+    memcpy(slot.head, node->id, length);
+    slot.short_length = uint8_t(length + 1);
+  }
+  return slot;
+}
+
+// Whether a used slot holds the id `id` of `length` bytes.
+inline bool SlotHolds(const NodeSlot &slot, const char *id, size_t length) {
+  if (slot.short_length) return slot.short_length == length + 1 && memcmp(slot.head, id, length) == 0;
+  return strcmp(slot.node->id, id) == 0;
 }
 
 void IndexInsert(DMArray *array, DMNode *node);
 
 void RebuildNodeIndex(DMArray *array, size_t capacity) {
-  array->node_index.assign(capacity, NodeSlot{0, nullptr, nullptr});
+  array->node_index.assign(capacity, NodeSlot{0, DMArray::kSlotEmpty, 0, {}, nullptr});
   array->node_index_used = 0;
   for (DMNode *node : array->nodes)
     if (node->id) IndexInsert(array, node);
@@ -105,33 +131,34 @@ void RebuildNodeIndex(DMArray *array, size_t capacity) {
 // Adds the node under its id unless an earlier node has that id already.
 void IndexInsert(DMArray *array, DMNode *node) {
   std::vector<NodeSlot> &slots = array->node_index;
-  // At most three quarters used (removed entries count), so probes end.
-  // The node is in the array already, so a rebuild indexes it too.
+  // At most three quarters used (removed entries count), so probes end. The
+  // node is in the array already, so a rebuild indexes it too.
   if ((array->node_index_used + 1) * 4 > slots.size() * 3) {
     RebuildNodeIndex(array, IndexCapacity(array->nodes.size()));
     return;
   }
   const size_t mask = slots.size() - 1;
+  const size_t length = strlen(node->id);
   NodeSlot *free_slot = nullptr;
-  for (size_t i = node->id_hash & mask;; i = (i + 1) & mask) {
+  for (size_t i = FirstSlot(node->id_hash, mask);; i = (i + 1) & mask) {
     NodeSlot &slot = slots[i];
-    if (!slot.id) {
+    if (slot.state == DMArray::kSlotEmpty) {
       if (!free_slot) {
         free_slot = &slot;
         ++array->node_index_used;
       }
       break;
     }
-    if (slot.id == kRemovedId) {
+    if (slot.state == DMArray::kSlotRemoved) {
       if (!free_slot) free_slot = &slot;
       continue;
     }
-    if (slot.hash == node->id_hash && strcmp(slot.id, node->id) == 0) {
-      if (slot.node->index > node->index) slot = NodeSlot{node->id_hash, node->id, node};
+    if (slot.hash == node->id_hash && SlotHolds(slot, node->id, length)) {
+      if (slot.node->index > node->index) slot = MakeSlot(node);
       return;
     }
   }
-  *free_slot = NodeSlot{node->id_hash, node->id, node};
+  *free_slot = MakeSlot(node);
 }
 
 // Takes the node's id out of the index, before the id changes: the next
@@ -139,18 +166,18 @@ void IndexInsert(DMArray *array, DMNode *node) {
 void IndexRemove(DMArray *array, DMNode *node) {
   std::vector<NodeSlot> &slots = array->node_index;
   const size_t mask = slots.size() - 1;
-  for (size_t i = node->id_hash & mask; slots[i].id; i = (i + 1) & mask) {
+  for (size_t i = FirstSlot(node->id_hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
     NodeSlot &slot = slots[i];
-    if (slot.node != node) continue;
+    if (slot.state != DMArray::kSlotUsed || slot.node != node) continue;
     const auto &nodes = array->nodes;
     for (size_t next = node->index + 1; next < nodes.size(); ++next) {
       DMNode *other = nodes[next];
       if (other->id && other->id_hash == node->id_hash && strcmp(other->id, node->id) == 0) {
-        slot = NodeSlot{other->id_hash, other->id, other};
+        slot = MakeSlot(other);
         return;
       }
     }
-    slot = NodeSlot{0, kRemovedId, nullptr};
+    slot = NodeSlot{0, DMArray::kSlotRemoved, 0, {}, nullptr};
     return;
   }
 }
@@ -201,9 +228,10 @@ DMNode *FindNode(const DMArray *array, const char *id) {
     if (!array->node_index_ready.load(std::memory_order_acquire)) BuildNodeIndex(array);
     const std::vector<NodeSlot> &slots = array->node_index;
     const size_t mask = slots.size() - 1;
-    for (size_t i = hash & mask; slots[i].id; i = (i + 1) & mask) {
+    const size_t length = strlen(id);
+    for (size_t i = FirstSlot(hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
       const NodeSlot &slot = slots[i];
-      if (slot.hash == hash && slot.id != kRemovedId && strcmp(slot.id, id) == 0) return slot.node;
+      if (slot.hash == hash && slot.state == DMArray::kSlotUsed && SlotHolds(slot, id, length)) return slot.node;
     }
     return nullptr;
   }

@@ -27,6 +27,16 @@ class TextArena {
     return current_ + start;
   }
 
+  // Grows the most recent allocation in place when its block has room, so a
+  // list appended to right after it was placed stays in one piece.
+  bool Extend(void *allocation, size_t old_size, size_t new_size) {
+    char *at = static_cast<char *>(allocation);
+    if (!current_ || at + old_size != current_ + used_) return false;
+    if (size_t(at - current_) + new_size > capacity_) return false;
+    used_ = size_t(at - current_) + new_size;
+    return true;
+  }
+
   char *Copy(const char *text, size_t length) {
     char *copy = static_cast<char *>(Allocate(length + 1, 1));
     memcpy(copy, text, length);
