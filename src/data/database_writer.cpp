@@ -169,7 +169,8 @@ class Writer {
       token += 6 + AppendEscaped(out_, array->id);
       out_.Append('"');
     }
-    for (const DMParameter &p : array->parameters) token += WriteAttribute(p, array->id, array->id, true, kNothing);
+    for (const DMParameter &p : array->parameters)
+      token += WriteAttribute(p, kPositions, array->id, array->id, true, kNothing);
     out_.Append(">\n");
     CheckTag(token + 1, int(array->parameters.size()) + (array->id ? 1 : 0));
     for (const DMNode *node : array->nodes) WriteNode(array, node);
@@ -193,7 +194,7 @@ class Writer {
     size_t token = 5;  // "<node"
     for (size_t i = 0; i < attributes; ++i) {
       const Separator &separator = !one_per_line ? kSpace : i + 1 < attributes ? kNextLine : kLastLine;
-      token += WriteAttribute(ps[i], node->id, array->id, false, separator);
+      token += WriteAttribute(ps[i], i, node->id, array->id, false, separator);
     }
     if (!text) {
       out_.Append("/>\n");
@@ -214,11 +215,13 @@ class Writer {
   // name="value" between prefix and separator; returns the bytes it adds to
   // the reader's token (a space, the name, =", the value and "). A value that
   // was never set is written, and read back, as an empty one.
-  size_t WriteAttribute(const DMParameter &p, const char *node_id, const char *array_id, bool space_before,
-                        const Separator &separator) {
+  size_t WriteAttribute(const DMParameter &p, size_t position, const char *node_id, const char *array_id,
+                        bool space_before, const Separator &separator) {
     // A database shares one copy of each name: a name seen valid before
-    // needs no second look, and its length is known.
-    SeenName &seen = valid_names_[reinterpret_cast<uintptr_t>(p.name) % kValidNames];
+    // needs no second look, and its length is known. Nodes of an array
+    // mostly repeat the names of the one before at the same positions.
+    SeenName &seen = position < kPositions ? by_position_[position]
+                                           : valid_names_[reinterpret_cast<uintptr_t>(p.name) % kValidNames];
     size_t name_length;
     if (seen.name == p.name) {
       name_length = seen.length;
@@ -258,6 +261,8 @@ class Writer {
   // Prime, so names stored next to each other take different entries.
   static constexpr size_t kValidNames = 251;
   SeenName valid_names_[kValidNames] = {};
+  static constexpr size_t kPositions = 16;
+  SeenName by_position_[kPositions] = {};
   const DMDatabase *database_;
   TextBuffer out_;
   bool reads_back_ = true;
