@@ -104,6 +104,11 @@ struct DMArray {
   std::mutex index_mutex;
 };
 
+// Lifetime of texts: ids, names and values handed out by the queries stay
+// valid until that id or value is changed by an edit, or the database loses
+// its arrays (DestroyArrays, a failed XML load, release). Loaded texts may
+// point into the loaded document itself, which the database keeps for as
+// long as its own copies.
 struct DMDatabase {
   char *path = nullptr;  // heap copy
   uint32_t path_hash = 0;
