@@ -41,7 +41,13 @@ void Load(benchmark::State &state) {
   const std::string &text = TenMegabytes();
   for (auto _ : state) {
     DMDatabase *db = DataManager::CreateDatabase("bench");
-    benchmark::DoNotOptimize(DataManager::LoadDatabaseFromMemory(db, text.data(), text.size()));
+    const bool loaded = DataManager::LoadDatabaseFromMemory(db, text.data(), text.size());
+    // A load that stops early would look fast: it must give every node.
+    if (!loaded || DataManager::NodeCount(DataManager::GetArray(db, 0)) != 200000) {
+      state.SkipWithError("the database did not load whole");
+      DataManager::DestroyDatabase(db);
+      break;
+    }
     DataManager::DestroyDatabase(db);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));

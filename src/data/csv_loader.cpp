@@ -63,7 +63,8 @@ bool LoadCsvText(DMDatabase *database, const char *bytes, size_t length) {
 
   DMArray *array = CreateArray(database, nullptr);
   std::vector<const char *> stored_names(static_cast<size_t>(columns));
-  for (int i = 0; i < columns; ++i) stored_names[size_t(i)] = database->arena.Copy(names[size_t(i)].c_str());
+  for (int i = 0; i < columns; ++i)
+    stored_names[size_t(i)] = database->names.Intern(database->arena, names[size_t(i)].c_str(), hashes[size_t(i)]);
   int rows = 0;
   std::string cell;
   // Without columns a row would take no bytes: no rows then.

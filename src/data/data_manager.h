@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "data/name_table.h"
 #include "data/text_arena.h"
 
 // The engine's name hash (base/name_hash.h); null gives 0.
@@ -22,16 +22,17 @@ struct DMParameter {
   char *name;   // never null
   char *value;  // may be null
   uint32_t name_hash;
-  bool value_on_heap;  // set by edits; loaded values live in the database's arena
+  bool value_on_heap;  // set by edits; loaded values live in the database
 };
 
-// The ordered parameters of a node or an array. Loads place them in the
-// database's arena with the exact room the element needs; edits that need
-// more room move them to the heap (8 entries first, then doubling).
+// The ordered parameters of a node or an array, side by side in the
+// database's arena. Loads give them the exact room the element needs, right
+// after the node; edits grow them in place while they are the arena's latest
+// allocation (a node being filled), and otherwise move them to a place twice
+// the size. Old places stay in the arena until the database's texts go.
 class DMParameterList {
  public:
   DMParameterList() = default;
-  ~DMParameterList() { ReleaseStorage(); }
   DMParameterList(const DMParameterList &) = delete;
   DMParameterList &operator=(const DMParameterList &) = delete;
 
@@ -51,31 +52,26 @@ class DMParameterList {
     items_ = storage;
     capacity_ = capacity;
   }
-  void push_back(const DMParameter &p) {
-    if (size_ < capacity_)
-      items_[size_++] = p;
-    else
-      Grow(p);
+  void push_back(const DMParameter &p, ZTData::TextArena &arena) {
+    if (size_ == capacity_) Grow(arena);
+    items_[size_++] = p;
   }
   void clear() {
-    ReleaseStorage();
     items_ = nullptr;
     size_ = capacity_ = 0;
   }
 
  private:
-  void ReleaseStorage();
-  void Grow(const DMParameter &p);
+  void Grow(ZTData::TextArena &arena);
   DMParameter *items_ = nullptr;
   uint32_t size_ = 0, capacity_ = 0;
-  bool on_heap_ = false;
 };
 
 struct DMNode {
   char *id = nullptr;
   uint32_t id_hash = 0;
   bool id_on_heap = false;
-  bool edited = false;  // owns heap texts or storage that must be freed
+  bool edited = false;  // owns heap texts that must be freed
   DMParameterList parameters;
   DMArray *array = nullptr;
   uint32_t index = 0;  // position in the array (nodes are never moved)
@@ -89,20 +85,37 @@ struct DMArray {
   std::vector<DMNode *> nodes;
   DMDatabase *database = nullptr;
 
-  // Node ids by hash, for lookups in large arrays: first index per hash.
-  // Built on the first lookup (under index_mutex, so concurrent readers are
-  // safe) and kept up to date by appends and id changes.
-  std::unordered_map<uint32_t, uint32_t> node_index;
+  // Node ids for lookups in large arrays: an open-addressing table of the
+  // first node with each id, the id's hash beside it and short ids held
+  // whole, so a lookup usually touches one slot and nothing else. Built on
+  // the first lookup (under index_mutex, so concurrent readers are safe) and
+  // kept up to date by appends and id changes.
+  struct NodeSlot {
+    uint32_t hash;
+    uint8_t state;         // kSlotEmpty, kSlotUsed or kSlotRemoved
+    uint8_t short_length;  // the id's length + 1 when `head` holds it whole, else 0
+    char head[18];
+    DMNode *node;
+  };
+  static constexpr uint8_t kSlotEmpty = 0, kSlotUsed = 1, kSlotRemoved = 2;
+  std::vector<NodeSlot> node_index;
+  uint32_t node_index_used = 0;  // entries and removed entries
   std::atomic<bool> node_index_ready{false};
   std::mutex index_mutex;
 };
 
+// Lifetime of texts: ids, names and values handed out by the queries stay
+// valid until that id or value is changed by an edit, or the database loses
+// its arrays (DestroyArrays, a failed XML load, release). Loaded texts may
+// point into the loaded document itself, which the database keeps for as
+// long as its own copies.
 struct DMDatabase {
   char *path = nullptr;  // heap copy
   uint32_t path_hash = 0;
   std::vector<DMArray *> arrays;
   int write_threshold = 5;  // nodes with more parameters are written one per line
   ZTData::TextArena arena;
+  ZTData::NameTable names;          // every stored parameter name, once
   std::recursive_mutex load_mutex;  // held while the registry's first load runs
   // Guarded by the registry lock: the loader and the threads waiting for its
   // load, and whether the database has left the registry. The last of them to
@@ -165,8 +178,10 @@ void SetArrayId(DMArray *array, const char *id);
 void SetArrayParameter(DMArray *array, const char *name, const char *value);
 
 // Loaders: append without merging, texts copied into the database's arena.
-DMNode *AppendNode(DMArray *array, const char *id, int parameter_room);
-void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value);
+// With `in_place`, the id or value is already the database's (a document it
+// keeps, see TextArena::Adopt) and is stored as it is.
+DMNode *AppendNode(DMArray *array, const char *id, int parameter_room, bool in_place = false);
+void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value, bool in_place = false);
 
 // Reports every duplicate node id and every duplicate parameter name.
 void CheckArrayDuplicates(const DMArray *array);

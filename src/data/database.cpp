@@ -9,21 +9,18 @@
 #include "data/data_manager.h"
 #include "data/report.h"
 
-void DMParameterList::Grow(const DMParameter &p) {
-  const uint32_t capacity = capacity_ ? capacity_ * 2 : 8;
-  auto *items = static_cast<DMParameter *>(malloc(sizeof(DMParameter) * capacity));
-  if (!items) return;
+void DMParameterList::Grow(ZTData::TextArena &arena) {
+  // A node's parameters are set right after it is made, so they usually
+  // extend in place, exactly as many as there are, beside the node.
+  if (items_ && arena.Extend(items_, sizeof(DMParameter) * capacity_, sizeof(DMParameter) * (capacity_ + 1))) {
+    ++capacity_;
+    return;
+  }
+  const uint32_t capacity = capacity_ ? capacity_ * 2 : 1;
+  auto *items = static_cast<DMParameter *>(arena.Allocate(sizeof(DMParameter) * capacity, alignof(DMParameter)));
   if (size_) memcpy(items, items_, sizeof(DMParameter) * size_);
-  ReleaseStorage();
-  items_ = items;
+  items_ = items;  // the old place stays in the arena until the database goes
   capacity_ = capacity;
-  on_heap_ = true;
-  items_[size_++] = p;
-}
-
-void DMParameterList::ReleaseStorage() {
-  if (on_heap_) free(items_);
-  on_heap_ = false;
 }
 
 uint32_t DM_Hash(const char *text) { return ZTBase::NameHash(text); }
@@ -83,45 +80,114 @@ void SetInList(DMDatabase *database, DMParameterList &parameters, const char *na
     if (value) ReplaceText(p->value, p->value_on_heap, value);
     return;
   }
-  DMParameter p{database->arena.Copy(name), nullptr, hash, false};
+  DMParameter p{const_cast<char *>(database->names.Intern(database->arena, name, hash)), nullptr, hash, false};
   ReplaceText(p.value, p.value_on_heap, value);
-  parameters.push_back(p);
+  parameters.push_back(p, database->arena);
+}
+
+using NodeSlot = DMArray::NodeSlot;
+
+// Room for twice the nodes, so a rebuilt table takes as many appends again
+// before it grows.
+size_t IndexCapacity(size_t nodes) {
+  size_t capacity = 64;
+  while (capacity < nodes * 2) capacity *= 2;
+  return capacity;
+}
+
+// The first slot to probe. Name hashes of ids that differ in their last
+// characters lie close together, so they are spread over the table first;
+// with linear probing they would otherwise form long runs.
+inline size_t FirstSlot(uint32_t hash, size_t mask) {
+  const uint32_t x = hash * 0x9E3779B1u;
+  return (x ^ (x >> 15)) & mask;
+}
+
+NodeSlot MakeSlot(DMNode *node) {
+  NodeSlot slot{node->id_hash, DMArray::kSlotUsed, 0, {}, node};
+  const size_t length = strlen(node->id);
+  if (length < sizeof slot.head) {
+    memcpy(slot.head, node->id, length);
+    slot.short_length = uint8_t(length + 1);
+  }
+  return slot;
+}
+
+// Whether a used slot holds the id `id` of `length` bytes.
+inline bool SlotHolds(const NodeSlot &slot, const char *id, size_t length) {
+  if (slot.short_length) return slot.short_length == length + 1 && memcmp(slot.head, id, length) == 0;
+  return strcmp(slot.node->id, id) == 0;
+}
+
+void IndexInsert(DMArray *array, DMNode *node);
+
+void RebuildNodeIndex(DMArray *array, size_t capacity) {
+  array->node_index.assign(capacity, NodeSlot{0, DMArray::kSlotEmpty, 0, {}, nullptr});
+  array->node_index_used = 0;
+  for (DMNode *node : array->nodes)
+    if (node->id) IndexInsert(array, node);
+}
+
+// Adds the node under its id unless an earlier node has that id already.
+void IndexInsert(DMArray *array, DMNode *node) {
+  std::vector<NodeSlot> &slots = array->node_index;
+  // At most three quarters used (removed entries count), so probes end. The
+  // node is in the array already, so a rebuild indexes it too.
+  if ((array->node_index_used + 1) * 4 > slots.size() * 3) {
+    RebuildNodeIndex(array, IndexCapacity(array->nodes.size()));
+    return;
+  }
+  const size_t mask = slots.size() - 1;
+  const size_t length = strlen(node->id);
+  NodeSlot *free_slot = nullptr;
+  for (size_t i = FirstSlot(node->id_hash, mask);; i = (i + 1) & mask) {
+    NodeSlot &slot = slots[i];
+    if (slot.state == DMArray::kSlotEmpty) {
+      if (!free_slot) {
+        free_slot = &slot;
+        ++array->node_index_used;
+      }
+      break;
+    }
+    if (slot.state == DMArray::kSlotRemoved) {
+      if (!free_slot) free_slot = &slot;
+      continue;
+    }
+    if (slot.hash == node->id_hash && SlotHolds(slot, node->id, length)) {
+      if (slot.node->index > node->index) slot = MakeSlot(node);
+      return;
+    }
+  }
+  *free_slot = MakeSlot(node);
+}
+
+// Takes the node's id out of the index, before the id changes: the next
+// node with the same id, if any, becomes its entry.
+void IndexRemove(DMArray *array, DMNode *node) {
+  std::vector<NodeSlot> &slots = array->node_index;
+  const size_t mask = slots.size() - 1;
+  for (size_t i = FirstSlot(node->id_hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
+    NodeSlot &slot = slots[i];
+    if (slot.state != DMArray::kSlotUsed || slot.node != node) continue;
+    const auto &nodes = array->nodes;
+    for (size_t next = node->index + 1; next < nodes.size(); ++next) {
+      DMNode *other = nodes[next];
+      if (other->id && other->id_hash == node->id_hash && strcmp(other->id, node->id) == 0) {
+        slot = MakeSlot(other);
+        return;
+      }
+    }
+    slot = NodeSlot{0, DMArray::kSlotRemoved, 0, {}, nullptr};
+    return;
+  }
 }
 
 void BuildNodeIndex(const DMArray *array) {
   DMArray *a = const_cast<DMArray *>(array);
   std::lock_guard<std::mutex> hold(a->index_mutex);
   if (a->node_index_ready.load(std::memory_order_acquire)) return;
-  a->node_index.clear();
-  a->node_index.reserve(a->nodes.size());
-  for (uint32_t i = 0; i < a->nodes.size(); ++i)
-    if (a->nodes[i]->id) a->node_index.emplace(a->nodes[i]->id_hash, i);
+  RebuildNodeIndex(a, IndexCapacity(a->nodes.size()));
   a->node_index_ready.store(true, std::memory_order_release);
-}
-
-// Keeps a built index right after a node's id changed.
-void UpdateNodeIndex(DMNode *node, bool had_id, uint32_t old_hash) {
-  DMArray *array = node->array;
-  if (!array->node_index_ready.load(std::memory_order_relaxed)) return;
-  auto &index = array->node_index;
-  const auto &nodes = array->nodes;
-  const uint32_t at = node->index;
-  if (had_id) {
-    auto found = index.find(old_hash);
-    if (found != index.end() && found->second == at) {
-      // The next node with the old hash, if any, is now the first.
-      uint32_t next = at + 1;
-      while (next < nodes.size() && !(nodes[next]->id && nodes[next]->id_hash == old_hash)) ++next;
-      if (next < nodes.size())
-        found->second = next;
-      else
-        index.erase(found);
-    }
-  }
-  if (node->id) {
-    auto [entry, inserted] = index.emplace(node->id_hash, at);
-    if (!inserted && entry->second > at) entry->second = at;
-  }
 }
 
 }  // namespace
@@ -137,6 +203,7 @@ void DestroyArrays(DMDatabase *database) {
   if (!database) return;
   for (DMArray *array : database->arrays) DestroyArray(array);
   database->arrays.clear();
+  database->names.Clear();
   database->arena.Clear();
 }
 
@@ -157,14 +224,18 @@ DMArray *FindArray(const DMDatabase *database, const char *id) {
 DMNode *FindNode(const DMArray *array, const char *id) {
   if (!array || !id) return nullptr;
   const uint32_t hash = DM_Hash(id);
-  size_t start = 0;
   if (array->nodes.size() >= kIndexedArraySize) {
     if (!array->node_index_ready.load(std::memory_order_acquire)) BuildNodeIndex(array);
-    auto found = array->node_index.find(hash);
-    if (found == array->node_index.end()) return nullptr;
-    start = found->second;
+    const std::vector<NodeSlot> &slots = array->node_index;
+    const size_t mask = slots.size() - 1;
+    const size_t length = strlen(id);
+    for (size_t i = FirstSlot(hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
+      const NodeSlot &slot = slots[i];
+      if (slot.hash == hash && slot.state == DMArray::kSlotUsed && SlotHolds(slot, id, length)) return slot.node;
+    }
+    return nullptr;
   }
-  for (size_t i = start; i < array->nodes.size(); ++i) {
+  for (size_t i = 0; i < array->nodes.size(); ++i) {
     DMNode *node = array->nodes[i];
     if (node->id_hash == hash && node->id && strcmp(node->id, id) == 0) return node;
   }
@@ -220,29 +291,28 @@ DMArray *CreateArray(DMDatabase *database, const char *id) {
   return array;
 }
 
-DMNode *AppendNode(DMArray *array, const char *id, int parameter_room) {
+DMNode *AppendNode(DMArray *array, const char *id, int parameter_room, bool in_place) {
   DMDatabase *database = array->database;
   DMNode *node = new (database->arena.Allocate(sizeof(DMNode), alignof(DMNode))) DMNode;
   node->array = array;
   node->index = uint32_t(array->nodes.size());
   if (id) {
-    node->id = database->arena.Copy(id);
+    node->id = in_place ? const_cast<char *>(id) : database->arena.Copy(id);
     node->id_hash = DM_Hash(id);
   }
   if (parameter_room > 0)
     node->parameters.UseStorage(static_cast<DMParameter *>(database->arena.Allocate(
                                     sizeof(DMParameter) * size_t(parameter_room), alignof(DMParameter))),
                                 uint32_t(parameter_room));
-  if (node->id && array->node_index_ready.load(std::memory_order_relaxed))
-    array->node_index.emplace(node->id_hash, uint32_t(array->nodes.size()));
   array->nodes.push_back(node);
+  if (node->id && array->node_index_ready.load(std::memory_order_relaxed)) IndexInsert(array, node);
   return node;
 }
 
-void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value) {
+void AppendParameter(DMNode *node, const char *name, uint32_t name_hash, const char *value, bool in_place) {
   ZTData::TextArena &arena = node->array->database->arena;
-  if (node->parameters.full()) node->edited = true;  // moves to the heap
-  node->parameters.push_back(DMParameter{const_cast<char *>(name), arena.Copy(value), name_hash, false});
+  char *kept = in_place ? const_cast<char *>(value) : arena.Copy(value);
+  node->parameters.push_back(DMParameter{const_cast<char *>(name), kept, name_hash, false}, arena);
 }
 
 DMNode *CreateNode(DMArray *array, const char *id) {
@@ -256,11 +326,12 @@ void SetParameter(DMNode *node, const char *name, const char *value) {
   if (!node || !name) return;
   node->edited = true;
   if (strcmp(name, "id") == 0) {
-    const bool had_id = node->id != nullptr;
-    const uint32_t old_hash = node->id_hash;
+    DMArray *array = node->array;
+    const bool indexed = array->node_index_ready.load(std::memory_order_relaxed);
+    if (indexed && node->id) IndexRemove(array, node);
     ReplaceText(node->id, node->id_on_heap, value);
     node->id_hash = DM_Hash(node->id);
-    UpdateNodeIndex(node, had_id, old_hash);
+    if (indexed && node->id) IndexInsert(array, node);
   }
   SetInList(node->array->database, node->parameters, name, value);
 }

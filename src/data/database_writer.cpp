@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/name_hash.h"
 #include "data/data_manager.h"
 #include "data/file_access.h"
 #include "data/protected_file.h"
@@ -23,32 +24,47 @@ namespace DataManager {
 namespace {
 
 constexpr size_t kInitialBuffer = 16384;
+constexpr uint32_t kDataHash = ZTBase::NameHash("DATA"), kCdataHash = ZTBase::NameHash("CDATA");
 
 // A growable text buffer: starts at 16 KB and, when an append does not fit,
-// grows to twice the size needed. The string is kept at its capacity and
-// cut to what was written at the end.
+// grows to twice the size needed. Appends write through a cursor into the
+// string's own storage; the string is cut to what was written at the end.
 class TextBuffer {
  public:
-  TextBuffer() { text_.resize(kInitialBuffer); }
-  void Append(const char *bytes, size_t n) {
-    if (used_ + n > text_.size()) text_.resize(2 * (used_ + n));
-    memcpy(text_.data() + used_, bytes, n);
-    used_ += n;
+  TextBuffer() {
+    text_.resize(kInitialBuffer);
+    cursor_ = text_.data();
+    limit_ = cursor_ + text_.size();
   }
-  void Append(const char *text) { Append(text, strlen(text)); }
+  __attribute__((always_inline)) void Append(const char *bytes, size_t n) {
+    if (size_t(limit_ - cursor_) < n) Grow(n);
+    memcpy(cursor_, bytes, n);
+    cursor_ += n;
+  }
+  template <size_t N>
+  void Append(const char (&literal)[N]) {
+    Append(literal, N - 1);
+  }
+  void AppendText(const char *text) { Append(text, strlen(text)); }
   void Append(char c) {
-    if (used_ + 1 > text_.size()) text_.resize(2 * (used_ + 1));
-    text_[used_++] = c;
+    if (cursor_ == limit_) Grow(1);
+    *cursor_++ = c;
   }
   std::string Take() {
-    text_.resize(used_);
-    used_ = 0;
+    text_.resize(size_t(cursor_ - text_.data()));
+    cursor_ = limit_ = nullptr;
     return std::move(text_);
   }
 
  private:
+  __attribute__((noinline)) void Grow(size_t n) {
+    const size_t used = size_t(cursor_ - text_.data());
+    text_.resize(2 * (used + n));
+    cursor_ = text_.data() + used;
+    limit_ = text_.data() + text_.size();
+  }
   std::string text_;
-  size_t used_ = 0;
+  char *cursor_ = nullptr, *limit_ = nullptr;
 };
 
 bool WriterKeyValid(const char *name) {
@@ -75,7 +91,7 @@ bool ReaderKeyValid(const char *name) {
 struct EscapedBytes {
   bool special[256] = {};
   constexpr EscapedBytes() {
-    for (unsigned char c : {'\\', '"', '&', '\n', '\r', '\t', '!'}) special[c] = true;
+    for (unsigned char c : {'\\', '"', '&', '\n', '\r', '\t', '!', '\0'}) special[c] = true;
   }
 };
 constexpr EscapedBytes kEscaped;
@@ -86,7 +102,7 @@ size_t AppendEscaped(TextBuffer &out, const char *value) {
   const char *run = value;
   const char *p = value;
   for (;; ++p) {
-    while (*p && !kEscaped.special[uint8_t(*p)]) ++p;
+    while (!kEscaped.special[uint8_t(*p)]) ++p;  // NUL is special too
     if (!*p) break;
     const char *replacement = nullptr;
     switch (*p) {
@@ -125,6 +141,13 @@ bool DataTextReadsBack(const char *text) {
 
 bool CdataTextReadsBack(const char *text) { return !strstr(text, "]]>") && !(text[0] == '<' && text[1] != '!'); }
 
+// What follows an attribute: its text and length.
+struct Separator {
+  const char *text;
+  size_t length;
+};
+constexpr Separator kNothing{"", 0}, kSpace{" ", 1}, kNextLine{"\n\t\t ", 4}, kLastLine{"\n\t\t", 3};
+
 class Writer {
  public:
   explicit Writer(const DMDatabase *database) : database_(database) {}
@@ -146,7 +169,8 @@ class Writer {
       token += 6 + AppendEscaped(out_, array->id);
       out_.Append('"');
     }
-    for (const DMParameter &p : array->parameters) token += WriteAttribute(p, array->id, array->id, " ", "");
+    for (const DMParameter &p : array->parameters)
+      token += WriteAttribute(p, kPositions, array->id, array->id, true, kNothing);
     out_.Append(">\n");
     CheckTag(token + 1, int(array->parameters.size()) + (array->id ? 1 : 0));
     for (const DMNode *node : array->nodes) WriteNode(array, node);
@@ -160,8 +184,8 @@ class Writer {
     if (!ps.empty()) {
       const DMParameter &last = ps.back();
       const char *value = last.value ? last.value : "";
-      if ((strcmp(last.name, "DATA") == 0 && DataTextReadsBack(value)) ||
-          (strcmp(last.name, "CDATA") == 0 && CdataTextReadsBack(value)))
+      if ((last.name_hash == kDataHash && strcmp(last.name, "DATA") == 0 && DataTextReadsBack(value)) ||
+          (last.name_hash == kCdataHash && strcmp(last.name, "CDATA") == 0 && CdataTextReadsBack(value)))
         text = &last;
     }
     const size_t attributes = ps.size() - (text ? 1 : 0);
@@ -169,8 +193,8 @@ class Writer {
     out_.Append("\t\t<node ");
     size_t token = 5;  // "<node"
     for (size_t i = 0; i < attributes; ++i) {
-      const char *separator = !one_per_line ? " " : i + 1 < attributes ? "\n\t\t " : "\n\t\t";
-      token += WriteAttribute(ps[i], node->id, array->id, "", separator);
+      const Separator &separator = !one_per_line ? kSpace : i + 1 < attributes ? kNextLine : kLastLine;
+      token += WriteAttribute(ps[i], i, node->id, array->id, false, separator);
     }
     if (!text) {
       out_.Append("/>\n");
@@ -178,10 +202,10 @@ class Writer {
       out_.Append('>');
       if (strcmp(text->name, "CDATA") == 0) {
         out_.Append("<![CDATA[");
-        out_.Append(text->value ? text->value : "");
+        out_.AppendText(text->value ? text->value : "");
         out_.Append("]]>");
       } else {
-        out_.Append(text->value ? text->value : "");
+        out_.AppendText(text->value ? text->value : "");
       }
       out_.Append("</node>\n");
     }
@@ -191,24 +215,29 @@ class Writer {
   // name="value" between prefix and separator; returns the bytes it adds to
   // the reader's token (a space, the name, =", the value and "). A value that
   // was never set is written, and read back, as an empty one.
-  size_t WriteAttribute(const DMParameter &p, const char *node_id, const char *array_id, const char *prefix,
-                        const char *separator) {
-    // Loaded databases share one copy of each name: a name seen valid
-    // before needs no second look.
-    const char *&seen = valid_names_[(reinterpret_cast<uintptr_t>(p.name) >> 3) % kValidNames];
-    if (seen != p.name) {
+  size_t WriteAttribute(const DMParameter &p, size_t position, const char *node_id, const char *array_id,
+                        bool space_before, const Separator &separator) {
+    // A database shares one copy of each name: a name seen valid before
+    // needs no second look, and its length is known. Nodes of an array
+    // mostly repeat the names of the one before at the same positions.
+    SeenName &seen = position < kPositions ? by_position_[position]
+                                           : valid_names_[reinterpret_cast<uintptr_t>(p.name) % kValidNames];
+    size_t name_length;
+    if (seen.name == p.name) {
+      name_length = seen.length;
+    } else {
+      name_length = strlen(p.name);
       if (WriterKeyValid(p.name))
-        seen = p.name;
+        seen = SeenName{p.name, name_length};
       else
         ReportKey(p, node_id, array_id);
     }
-    const size_t name_length = strlen(p.name);
-    out_.Append(prefix);
+    if (space_before) out_.Append(' ');
     out_.Append(p.name, name_length);
-    out_.Append("=\"", 2);
+    out_.Append("=\"");
     const size_t value = AppendEscaped(out_, p.value ? p.value : "");
     out_.Append('"');
-    out_.Append(separator);
+    out_.Append(separator.text, separator.length);
     return 1 + name_length + 2 + value + 1;
   }
 
@@ -225,8 +254,15 @@ class Writer {
     if (token >= ZTData::kXmlTokenSize || attributes > ZTData::kXmlMaxAttributes) reads_back_ = false;
   }
 
-  static constexpr size_t kValidNames = 64;
-  const char *valid_names_[kValidNames] = {};
+  struct SeenName {
+    const char *name;
+    size_t length;
+  };
+  // Prime, so names stored next to each other take different entries.
+  static constexpr size_t kValidNames = 251;
+  SeenName valid_names_[kValidNames] = {};
+  static constexpr size_t kPositions = 16;
+  SeenName by_position_[kPositions] = {};
   const DMDatabase *database_;
   TextBuffer out_;
   bool reads_back_ = true;

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace ZTData {
@@ -25,6 +27,16 @@ class TextArena {
     return current_ + start;
   }
 
+  // Grows the most recent allocation in place when its block has room, so a
+  // list appended to right after it was placed stays in one piece.
+  bool Extend(void *allocation, size_t old_size, size_t new_size) {
+    char *at = static_cast<char *>(allocation);
+    if (!current_ || at + old_size != current_ + used_) return false;
+    if (size_t(at - current_) + new_size > capacity_) return false;
+    used_ = size_t(at - current_) + new_size;
+    return true;
+  }
+
   char *Copy(const char *text, size_t length) {
     char *copy = static_cast<char *>(Allocate(length + 1, 1));
     memcpy(copy, text, length);
@@ -33,9 +45,17 @@ class TextArena {
   }
   char *Copy(const char *text) { return text ? Copy(text, strlen(text)) : nullptr; }
 
+  // Takes a whole loaded document whose texts the database points into; it
+  // lives as long as the arena's own blocks. The string object stays where
+  // it is, so pointers into it stay valid.
+  void Adopt(std::unique_ptr<std::string> text) {
+    if (text) adopted_.push_back(std::move(text));
+  }
+
   void Clear() {
     for (char *block : blocks_) delete[] block;
     blocks_.clear();
+    adopted_.clear();
     current_ = nullptr;
     used_ = capacity_ = 0;
   }
@@ -55,6 +75,7 @@ class TextArena {
   static constexpr size_t kBlockSize = 256 * 1024;
   size_t next_block_ = 0;
   std::vector<char *> blocks_;
+  std::vector<std::unique_ptr<std::string>> adopted_;
   char *current_ = nullptr;
   size_t used_ = 0, capacity_ = 0;
 };

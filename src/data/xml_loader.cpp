@@ -32,35 +32,22 @@ std::atomic<RetryQuestion> g_retry_question{nullptr};
 
 bool Is(const char *text, const char *expected) { return text && strcmp(text, expected) == 0; }
 
-// Interns attribute names: a database repeats a few names many times, and a
-// name is never changed once stored, so one arena copy serves them all.
-class NameCache {
- public:
-  explicit NameCache(ZTData::TextArena &arena) : arena_(arena) {}
-  const char *Get(const char *name, uint32_t hash) {
-    Slot &slot = slots_[hash & (kSlots - 1)];
-    if (slot.name && slot.hash == hash && strcmp(slot.name, name) == 0) return slot.name;
-    slot.name = arena_.Copy(name);
-    slot.hash = hash;
-    return slot.name;
-  }
-
- private:
-  struct Slot {
-    const char *name = nullptr;
-    uint32_t hash = 0;
-  };
-  static constexpr size_t kSlots = 256;
-  ZTData::TextArena &arena_;
-  Slot slots_[kSlots];
-};
-
 // The blocks of one document into `database`. On a structural error the
-// database loses all its arrays.
+// database loses all its arrays. Values the reader hands out in place are
+// kept where they are: after a successful parse the database takes the
+// document (TakeDocument), so they live exactly as long as arena copies.
 class DatabaseParser {
  public:
   DatabaseParser(DMDatabase *database, ZTData::XmlReader &reader, const char *path)
-      : database_(database), reader_(reader), path_(path), names_(database->arena) {}
+      : database_(database), reader_(reader), path_(path) {}
+
+  // Parses, and on success hands the document to the database when nodes
+  // point into it.
+  bool ParseAndKeep() {
+    if (!Parse()) return false;
+    if (kept_text_) database_->arena.Adopt(reader_.TakeText());
+    return true;
+  }
 
   bool Parse() {
     XmlBlock *block = reader_.ReadNextBlock();
@@ -135,19 +122,19 @@ class DatabaseParser {
       if (Is(block->names[i], "id")) id = block->values[i];
     const bool self_closing = block->closing;
     // Room for the attributes, and for a text item when the node has a body.
-    DMNode *node = AppendNode(array, id, block->count + (self_closing ? 0 : 1));
+    DMNode *node = AppendNode(array, id, block->count + (self_closing ? 0 : 1), Keep(id));
     ++node_counter_;
     for (int i = 0; i < block->count; ++i) {
-      const uint32_t hash = DM_Hash(block->names[i]);
-      AppendParameter(node, names_.Get(block->names[i], hash), hash, block->values[i]);
+      const char *name = Name(block->names[i]);
+      AppendParameter(node, name, last_hash_, block->values[i], Keep(block->values[i]));
     }
     const char *node_id = node->id ? node->id : "null";
     XmlBlock *next = reader_.ReadNextBlock();
     if (!next)
       return Fail("DataManager: error parsing file '%s' after node #%d with id '%s'.", path_, node_counter_, node_id);
     if (!next->tag && (Is(next->names[0], "DATA") || Is(next->names[0], "CDATA"))) {
-      const uint32_t hash = DM_Hash(next->names[0]);
-      AppendParameter(node, names_.Get(next->names[0], hash), hash, next->values[0]);
+      const char *name = Name(next->names[0]);
+      AppendParameter(node, name, last_hash_, next->values[0], Keep(next->values[0]));
       reader_.ReadNextBlock();  // the node's closing element
       return true;
     }
@@ -165,17 +152,30 @@ class DatabaseParser {
     return true;
   }
 
+  // The database's copy of a parameter name; its hash is left in last_hash_.
+  const char *Name(const char *name) {
+    last_hash_ = DM_Hash(name);
+    return database_->names.Intern(database_->arena, name, last_hash_);
+  }
+  // Whether a text can stay in the document instead of being copied.
+  bool Keep(const char *text) {
+    const bool in_text = text && reader_.InText(text);
+    kept_text_ |= in_text;
+    return in_text;
+  }
+
   DMDatabase *database_;
   ZTData::XmlReader &reader_;
   const char *path_;
-  NameCache names_;
   int node_counter_ = 0;
+  uint32_t last_hash_ = 0;
+  bool kept_text_ = false;
 };
 
 bool LoadXmlFileOnce(DMDatabase *database, const char *path) {
   ZTData::XmlReader reader;
   if (!reader.LoadFromFile(path)) return false;
-  return DatabaseParser(database, reader, path).Parse();
+  return DatabaseParser(database, reader, path).ParseAndKeep();
 }
 
 bool LoadXmlFileWithRetry(DMDatabase *database, const char *path) {
@@ -229,7 +229,7 @@ bool LoadDatabaseFromMemory(DMDatabase *database, const void *bytes, size_t leng
     ZTData::Report("XML database file loaded from memory is invalid!");
     return false;
   }
-  return DatabaseParser(database, reader, "FromMem").Parse();
+  return DatabaseParser(database, reader, "FromMem").ParseAndKeep();
 }
 
 }  // namespace DataManager

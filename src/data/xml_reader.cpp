@@ -95,7 +95,7 @@ bool ValidAttributeName(const char *name, const char *end) {
 
 }  // namespace
 
-XmlReader::XmlReader() : token_(new char[kXmlTokenSize]) {
+XmlReader::XmlReader() : text_(new std::string), token_(new char[kXmlTokenSize]), runs_(new QuotedRun[kMaxQuotedRuns]) {
   token_[0] = 0;
   block_.tag = nullptr;
   block_.closing = block_.self_closing = false;
@@ -110,7 +110,10 @@ void XmlReader::Forget() {
   file_name_.clear();
   encoding_.clear();
   has_encoding_ = false;
-  std::string().swap(text_);
+  if (!text_)
+    text_.reset(new std::string);
+  else
+    std::string().swap(*text_);
   length_ = position_ = 0;
   valid_ = false;
 }
@@ -140,8 +143,8 @@ bool XmlReader::LoadFromFile(const char *path) {
     valid_ = false;
     return false;
   }
-  text_.swap(bytes);
-  length_ = uint32_t(text_.size());
+  text_->swap(bytes);
+  length_ = uint32_t(text_->size());
   return ReadHeader();
 }
 
@@ -153,14 +156,22 @@ bool XmlReader::LoadFromMemory(const void *bytes, size_t length) {
     return false;
   }
   if (!bytes) length = 0;
-  if (length) text_.assign(static_cast<const char *>(bytes), length);
+  if (length) text_->assign(static_cast<const char *>(bytes), length);
   length_ = uint32_t(length);
   valid_ = true;
   return ReadHeader();
 }
 
+std::unique_ptr<std::string> XmlReader::TakeText() {
+  std::unique_ptr<std::string> text(std::move(text_));
+  text_.reset(new std::string);
+  length_ = position_ = 0;
+  valid_ = false;
+  return text;
+}
+
 bool XmlReader::ReadHeader() {
-  const char *text = text_.c_str();
+  const char *text = text_->c_str();
   uint32_t p = 0;
   if (length_ >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) p = 3;
   while (p < length_ && IsBlank(text[p])) ++p;
@@ -207,7 +218,7 @@ bool XmlReader::ReadHeader() {
 }
 
 void XmlReader::ParseError(const char *reason, char character) {
-  const char *text = text_.c_str();
+  const char *text = text_->c_str();
   uint32_t at = position_ < length_ ? position_ : length_;
   int line = 1;
   for (const char *p = text, *end = text + at; (p = static_cast<const char *>(memchr(p, '\n', size_t(end - p)))); ++p)
@@ -232,13 +243,24 @@ void XmlReader::ParseError(const char *reason, char character) {
 // element parser sees one canonical form.
 bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
   enum State { kOutside, kInside, kQuoted };
-  char *const text = text_.data();
+  char *const text = &(*text_)[0];
   const uint32_t length = length_;
   uint32_t pos = position_;
   char *const token = token_.get();
   size_t n = 0;
   bool has_content = false;  // outside: anything but whitespace collected
   State state = kOutside, after_quote = kOutside;
+  run_count_ = 0;
+  truncated_ = false;
+  // A quote that opens a value: where it sits in the token and in the text.
+  auto open_quote = [&]() {
+    if (n < kTokenLimit) {
+      if (run_count_ < kMaxQuotedRuns) runs_[run_count_++] = QuotedRun{uint32_t(n), pos};
+      token[n++] = '"';
+    } else {
+      truncated_ = true;
+    }
+  };
 
   auto finish = [&](uint32_t resume) {
     token[n] = 0;
@@ -250,6 +272,7 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
   // Appends text[pos, run) to the token, as much as its limit allows.
   auto take_run = [&](uint32_t run) {
     const size_t take = std::min<size_t>(run - pos, kTokenLimit - n);
+    if (take < run - pos) truncated_ = true;
     memcpy(token + n, text + pos, take);
     n += take;
     pos = run;
@@ -268,6 +291,8 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
       const uint32_t e = uint32_t(end - text);
       text[e] = 0;
       position_ = e + 3;
+      // The token is the text itself now; nothing collected before applies.
+      run_count_ = 0;
       token_out = text + pos + 8;
       length_out = e - (pos + 8);
       cdata = true;
@@ -285,7 +310,7 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           break;
         }
         if (c == '"') {
-          if (n < kTokenLimit) token[n++] = c;
+          open_quote();
           has_content = true;
           after_quote = kOutside;
           state = kQuoted;
@@ -293,6 +318,8 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           if (has_content) return finish(pos);
           token[0] = '<';
           n = 1;
+          run_count_ = 0;
+          truncated_ = false;
           state = kInside;
         } else if (c == '>') {
           return fail(pos, "not expecting '>'", '>');
@@ -312,7 +339,10 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           break;
         }
         const bool escaped = c == '"' && n >= 1 && token[n - 1] == '\\' && !(n >= 2 && token[n - 2] == '\\');
-        if (n < kTokenLimit) token[n++] = c;
+        if (n < kTokenLimit)
+          token[n++] = c;
+        else
+          truncated_ = true;
         ++pos;
         if (c == '"' && !escaped) {
           if (pos < length && !EndsValue(text[pos]))
@@ -332,7 +362,7 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           break;
         }
         if (c == '"') {
-          if (n < kTokenLimit) token[n++] = c;
+          open_quote();
           after_quote = kInside;
           state = kQuoted;
           ++pos;
@@ -357,8 +387,12 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
         char b = c;
         if (b == '\t' || b == '\n' || b == '\r') b = ' ';
         if (b == ' ') {
-          if (n > 0 && token[n - 1] != ' ' && token[n - 1] != '<' && token[n - 1] != '=' && n < kTokenLimit)
-            token[n++] = ' ';
+          if (n > 0 && token[n - 1] != ' ' && token[n - 1] != '<' && token[n - 1] != '=') {
+            if (n < kTokenLimit)
+              token[n++] = ' ';
+            else
+              truncated_ = true;
+          }
           ++pos;
           break;
         }
@@ -377,7 +411,10 @@ bool XmlReader::ScanToken(char *&token_out, size_t &length_out, bool &cdata) {
           }
         }
         if (b == '=' && n > 0 && token[n - 1] == ' ') --n;
-        if (n < kTokenLimit) token[n++] = b;
+        if (n < kTokenLimit)
+          token[n++] = b;
+        else
+          truncated_ = true;
         ++pos;
         if (b == '>') return finish(pos);
         break;
@@ -410,6 +447,8 @@ bool XmlReader::ParseElement(char *token, size_t length) {
   }
   *p++ = 0;  // the space after the name
   bool reported_limit = false;
+  char *const text = &(*text_)[0];
+  int run = 0;  // the next quoted run that may open a value
   while (p < end) {
     if (*p == '>') break;
     if (*p == '/' && p + 1 < end && p[1] == '>') {
@@ -446,7 +485,21 @@ bool XmlReader::ParseElement(char *token, size_t length) {
     char *value_end = p;
     if (p < end) ++p;
     *value_end = 0;
-    if (escapes) DecodeValue(value);
+    if (escapes) {
+      DecodeValue(value);
+    } else if (!truncated_) {
+      // An unchanged value is the document's own bytes: hand it out there,
+      // ended by a NUL in place of its closing quote (already read).
+      const uint32_t quote_at = uint32_t(value - token) - 1;
+      while (run < run_count_ && runs_[run].token_at < quote_at) ++run;
+      if (run < run_count_ && runs_[run].token_at == quote_at) {
+        const uint32_t from = runs_[run].text_at + 1, close = from + uint32_t(value_end - value);
+        if (close < length_ && text[close] == '"') {
+          text[close] = 0;
+          value = text + from;
+        }
+      }
+    }
     if (b.count < kXmlMaxAttributes) {
       b.names[b.count] = attribute;
       b.values[b.count] = value;

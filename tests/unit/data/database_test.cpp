@@ -185,6 +185,76 @@ TEST_F(DatabaseTest, QueriesAndEdits) {
   DestroyDatabase(db);
 }
 
+TEST_F(DatabaseTest, LargeIndexesThroughManyIdChanges) {
+  DMDatabase *db = CreateDatabase("mem");
+  DMArray *array = CreateArray(db, "A");
+  const std::string long_id(40, 'L');  // too long to be held in an index slot
+  for (int i = 0; i < 40; ++i) CreateNode(array, ("n" + std::to_string(i)).c_str());
+  DMNode *renamed = GetNode(array, 3);
+  SetParameter(GetNode(array, 5), "id", long_id.c_str());
+  EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 5));
+  // Every rename leaves a removed entry behind: the table must make room
+  // again rather than fill up with them, and appends make it grow.
+  for (int i = 0; i < 5000; ++i) {
+    SetParameter(renamed, "id", ("r" + std::to_string(i)).c_str());
+    if (i % 50 == 0) CreateNode(array, ("m" + std::to_string(i)).c_str());
+  }
+  EXPECT_EQ(FindNode(array, "r4999"), renamed);
+  EXPECT_EQ(FindNode(array, "r4998"), nullptr);
+  EXPECT_EQ(FindNode(array, "n3"), nullptr);
+  EXPECT_EQ(FindNode(array, "m4950"), GetNode(array, 139));
+  EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 5));
+  // The long id given to an earlier node wins; taken away, the later one is found again.
+  SetParameter(GetNode(array, 1), "id", long_id.c_str());
+  EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 1));
+  SetParameter(GetNode(array, 1), "id", "n1");
+  EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 5));
+  DestroyDatabase(db);
+}
+
+TEST_F(DatabaseTest, NodesFilledInTurnKeepTheirParameters) {
+  DMDatabase *db = CreateDatabase("mem");
+  DMArray *array = CreateArray(db, "A");
+  DMNode *a = CreateNode(array, "a");
+  DMNode *b = CreateNode(array, "b");
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    SetParameter(a, name.c_str(), ("a" + std::to_string(i)).c_str());
+    SetParameter(b, name.c_str(), ("b" + std::to_string(i)).c_str());
+    if (i % 3 == 0) SetArrayParameter(array, name.c_str(), "x");
+  }
+  ASSERT_EQ(ParameterCount(a), 21);
+  ASSERT_EQ(ParameterCount(b), 21);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "p" + std::to_string(i);
+    EXPECT_EQ(GetParameter(a, name.c_str()), "a" + std::to_string(i));
+    EXPECT_EQ(GetParameter(b, name.c_str()), "b" + std::to_string(i));
+  }
+  // Names are stored once per database.
+  EXPECT_EQ(GetParameterName(a, 7), GetParameterName(b, 7));
+  DestroyDatabase(db);
+}
+
+TEST_F(DatabaseTest, LoadedTextsLiveAsLongAsTheDatabase) {
+  DMDatabase *db = CreateDatabase("mem");
+  for (const char *id : {"one", "two"}) {
+    // Each text is gone once loaded: the database keeps what it needs.
+    std::string text = std::string("<?xml?><root><array id=\"") + id +
+                       "\"><node id=\"plain\" v=\"a b\" w=\"x\\\"y\" e=\"&amp;\"/>"
+                       "<node id=\"c\"><![CDATA[a<c>]]></node><node id=\"d\"> text </node></array></root>";
+    ASSERT_TRUE(LoadDatabaseFromMemory(db, text.data(), text.size()));
+    text.assign(text.size(), '#');
+  }
+  EXPECT_EQ(Describe(db),
+            "array one | node plain id=plain v=a b w=x\"y e=& | node c id=c CDATA=a<c> | node d id=d DATA= text "
+            " | array two | node plain id=plain v=a b w=x\"y e=& | node c id=c CDATA=a<c> | node d id=d DATA= text ");
+  // A failed load empties the database, old texts included.
+  const std::string bad = "<?xml?><root><array><node id=\"z\"/><x/></array></root>";
+  EXPECT_FALSE(LoadDatabaseFromMemory(db, bad.data(), bad.size()));
+  EXPECT_EQ(ArrayCount(db), 0);
+  DestroyDatabase(db);
+}
+
 TEST_F(DatabaseTest, CheckArrayDuplicates) {
   DMDatabase *db = CreateDatabase("mem");
   const std::string text =
