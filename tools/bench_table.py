@@ -20,6 +20,11 @@ def medians(path):
     return rows
 
 
+def number(value, width):
+    """Small times keep two decimals, so sub-nanosecond pairs stay readable."""
+    return f"{value:{width}.2f}" if value < 10 else f"{value:{width}.1f}"
+
+
 def main(args):
     columns = []
     for arg in args:
@@ -28,7 +33,7 @@ def main(args):
     names = sorted({n for _, rows in columns for n in rows if n + "/baseline" in rows})
     width = max([28] + [len(n) for n in names])
     print("\nratio against the baseline of the same run (median; lower is faster):")
-    print(" " * (width + 2) + "".join(f"  {label:>36}" for label, _ in columns))
+    print(" " * (width + 2) + "".join(f"  {label:>35}" for label, _ in columns))
     print(" " * (width + 2) + "  {:>12} {:>14} {:>7}".format("time", "baseline", "ratio") * len(columns))
     for name in names:
         line = f"  {name:<{width}}"
@@ -36,7 +41,7 @@ def main(args):
             if name in rows and name + "/baseline" in rows:
                 (t, unit), (base, base_unit) = rows[name], rows[name + "/baseline"]
                 # Each benchmark reports in its own unit; the pair shares it.
-                line += f"  {t:9.1f} {unit:<2} {base:11.1f} {base_unit:<2} {t / base:7.2f}"
+                line += f"  {number(t, 9)} {unit:<2} {number(base, 11)} {base_unit:<2} {t / base:7.2f}"
             else:
                 line += f"  {'-':>12} {'-':>14} {'-':>7}"
         print(line)
