@@ -17,7 +17,15 @@ __attribute__((noinline)) int EmptyVariadic(int level, const char *format, ...) 
   return 0;
 }
 
+// A rejected message as engine code writes it (the inline level test).
 void LogBelowLevel(benchmark::State &state) {
+  StartBenchEngine(2);
+  int i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(ZT_LOG(0, "frame %d took %f ms", ++i, 1.5));
+}
+// The same through the table entry a program calls, which tests the level
+// inside the variadic function.
+void LogBelowLevelTable(benchmark::State &state) {
   StartBenchEngine(2);
   int i = 0;
   for (auto _ : state) benchmark::DoNotOptimize(ZTLog::Log(0, "frame %d took %f ms", ++i, 1.5));
@@ -28,11 +36,13 @@ void LogBelowLevelBaseline(benchmark::State &state) {
 }
 BENCHMARK(LogBelowLevel)->Name("log_below_level");
 BENCHMARK(LogBelowLevelBaseline)->Name("log_below_level/baseline");
+BENCHMARK(LogBelowLevelTable)->Name("log_below_level_table");
+BENCHMARK(LogBelowLevelBaseline)->Name("log_below_level_table/baseline");
 
 void LogRecorded(benchmark::State &state) {
   StartBenchEngine(0);
   int i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(ZTLog::Log(2, "frame %d took %f ms", ++i, 1.5));
+  for (auto _ : state) benchmark::DoNotOptimize(ZT_LOG(2, "frame %d took %f ms", ++i, 1.5));
 }
 void LogRecordedBaseline(benchmark::State &state) {
   int i = 0;

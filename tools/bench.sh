@@ -3,23 +3,31 @@
 # measured in the same run ("NAME" against "NAME/baseline").
 set -euo pipefail
 source "$(cd "$(dirname "$0")" && pwd)/common.sh"
+# With --win64 the same benchmarks also run in the product build under Wine,
+# and the table shows both builds side by side. Other arguments go to the
+# benchmark programs (--benchmark_filter=..., for instance).
+win64=0
+args=()
+for a in "$@"; do
+  if [ "$a" = --win64 ]; then win64=1; else args+=("$a"); fi
+done
+run_args=(--benchmark_out_format=json --benchmark_repetitions="${ZT_BENCH_REPETITIONS:-3}"
+  --benchmark_report_aggregates_only=true "${args[@]}")
 json="$ZT_BUILD/host/bench-results.json"
-"$ZT_BUILD/host/bench/zt_bench" --benchmark_out="$json" --benchmark_out_format=json \
-  --benchmark_repetitions="${ZT_BENCH_REPETITIONS:-3}" --benchmark_report_aggregates_only=true "$@"
-python3 - "$json" <<'PY'
-import json, sys
-rows = {}
-for b in json.load(open(sys.argv[1]))["benchmarks"]:
-    if b.get("aggregate_name", "median") == "median":
-        name = b["run_name"].replace("/real_time", "")
-        rows[name] = (b["real_time"] if name != b["run_name"] else b["cpu_time"], b.get("time_unit", "ns"))
-print("\nratio against the baseline of the same run (median; lower is faster):")
-for name, (t, unit) in sorted(rows.items()):
-    base = rows.get(name + "/baseline")
-    if base:
-        # Each benchmark reports in its own unit; the pair shares it.
-        print(f"  {name:<28} {t:12.1f} {unit:<2}  baseline {base[0]:12.1f} {base[1]:<2}  ratio {t / base[0]:6.2f}")
-PY
+"$ZT_BUILD/host/bench/zt_bench" --benchmark_out="$json" "${run_args[@]}"
+columns=("host=$json")
+if ((win64)); then
+  exe="$ZT_BUILD/win64/bench/zt_bench.exe"
+  [ -f "$exe" ] || { zt_say "no $exe: run \"./zt bench --win64\""; exit 1; }
+  win_json="$ZT_BUILD/win64/bench-results.json"
+  rm -f "$win_json"
+  echo "under Wine:"
+  # A private prefix beside the build; Wine reaches host paths through Z:.
+  "$ZT_ROOT/tools/wine-run.sh" "$exe" --benchmark_out="Z:$win_json" "${run_args[@]}"
+  columns+=("win64 (Wine)=$win_json")
+fi
+python3 "$ZT_ROOT/tools/bench_table.py" "${columns[@]}"
+echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # Frame pacing measures waits, not throughput: its own table, natively and,
 # when the product build is there, under Wine.

@@ -9,30 +9,8 @@ prefix=$(zt_deps_prefix)
 [ -f "$prefix/.complete" ] && exit 0
 zt_say "building Windows dependencies into $prefix"
 
-sudo_cmd=(); [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
-
-# apt-get source needs deb-src entries: derive them from the machine's own
-# deb entries, so no package host is ever written down here.
-if ! grep -rqsE '^(deb-src|Types:.*deb-src)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$f" ] || continue
-    sed -E 's/^Types:.*/Types: deb-src/' "$f" >>"$tmp"; echo >>"$tmp"
-  done
-  if [ -s "$tmp" ]; then
-    "${sudo_cmd[@]}" cp "$tmp" /etc/apt/sources.list.d/zenta-deb-src.sources
-  fi
-  : >"$tmp"
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -f "$f" ] && grep -E '^deb ' "$f" | sed -E 's/^deb /deb-src /' >>"$tmp" || true
-  done
-  if [ -s "$tmp" ]; then
-    "${sudo_cmd[@]}" cp "$tmp" /etc/apt/sources.list.d/zenta-deb-src.list
-  fi
-  rm -f "$tmp"
-  "${sudo_cmd[@]}" chmod 644 /etc/apt/sources.list.d/zenta-deb-src.* 2>/dev/null || true
-  "${sudo_cmd[@]}" apt-get update -q
-fi
+source "$ZT_ROOT/tools/deb-source.sh"
+zt_enable_deb_src
 
 work="$ZT_CACHE/deps-work"
 rm -rf "$work" "$prefix"
@@ -42,22 +20,6 @@ export CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix
 jobs=$(nproc)
 cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$ZT_ROOT/cmake/mingw-w64.cmake" -DZT_DEPS_PREFIX="$prefix"
   -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_POSITION_INDEPENDENT_CODE=OFF)
-
-fetch() { # source package name -> prints the unpacked folder
-  local pkg=$1 v
-  mkdir -p "$work/$pkg" && cd "$work/$pkg"
-  # Newest version first; a version a source archive no longer serves is skipped.
-  for v in $(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -rV | uniq); do
-    rm -f ./*.dsc
-    if apt-get source -qq --download-only "$pkg=$v" >/dev/null 2>&1 && ls ./*.dsc >/dev/null 2>&1; then
-      dpkg-source -x --no-check ./*.dsc src >/dev/null
-      echo "$work/$pkg/src"
-      return 0
-    fi
-  done
-  zt_say "could not download the source package $pkg"
-  return 1
-}
 
 zt_say "libogg"
 d=$(fetch libogg); cd "$d"

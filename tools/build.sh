@@ -24,6 +24,10 @@ for config in "$@"; do
       args+=(-DCMAKE_TOOLCHAIN_FILE="$ZT_ROOT/cmake/mingw-w64.cmake" -DZT_DEPS_PREFIX="$prefix"
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix"
         -DCMAKE_CROSSCOMPILING_EMULATOR="$ZT_ROOT/tools/wine-run.sh")
+      # The benchmarks' libraries, once "./zt bench --win64" has built them.
+      bench_prefix=$(zt_bench_deps_prefix)
+      [ -f "$bench_prefix/.complete" ] || bench_prefix=""
+      args+=(-DZT_BENCH_DEPS_PREFIX="$bench_prefix")
       ;;
     fuzz) args+=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZT_FUZZ=ON -DZT_SANITIZE=ON
         -DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;

@@ -16,3 +16,13 @@ zt_deps_key() {
   printf '%s' "$v" | sha1sum | cut -c1-12
 }
 zt_deps_prefix() { echo "$ZT_CACHE/win64-deps-$(zt_deps_key)"; }
+
+# Google Benchmark and pugixml for the win64 benchmarks: built only on request
+# ("./zt bench --win64"), into their own folder so the tests never need them.
+zt_bench_deps_prefix() {
+  local v=""
+  for p in libbenchmark-dev libpugixml-dev g++-mingw-w64-x86-64-posix; do
+    v+="$p=$(dpkg-query -W -f='${source:Version}' "$p" 2>/dev/null);"
+  done
+  echo "$ZT_CACHE/win64-bench-deps-$(printf '%s' "$v" | sha1sum | cut -c1-12)"
+}

@@ -183,7 +183,7 @@ zt_sound_t *Find(const char *name) {
 }
 
 zt_sound_t *NewRecord(const char *name) {
-  ZTLog::Print("..caching sound '%s'", name);
+  ZT_PRINT("..caching sound '%s'", name);
   zt_sound_t *s = nullptr;
   for (int i = 0; i < g_sound_count && !s; ++i)
     if (!g_sounds[i].has_name) s = &g_sounds[i];
@@ -231,7 +231,7 @@ zt_sound_t *GetSoundWithCacheMode(const char *name, int mode) {
       if (!s->got_by_get_sound) {
         CapReferences(*s, s->reference_count + 1);
         s->got_by_get_sound = true;
-        if (Counting()) ZTLog::Print("'%s' ref count++ (GetSound): now %d", name, s->reference_count);
+        if (Counting()) ZT_PRINT("'%s' ref count++ (GetSound): now %d", name, s->reference_count);
       }
       // A sound registered without loading, or hibernated, loads now.
       if (g_running) LoadWithMode(*s, mode);
@@ -243,11 +243,11 @@ zt_sound_t *GetSoundWithCacheMode(const char *name, int mode) {
   if (!s) return nullptr;
   if (mode == kCacheNothing) {
     s->reference_count = 0;
-    if (Counting()) ZTLog::Print("'%s' ref count = 0 (CACHE_NOTHING)", name);
+    if (Counting()) ZT_PRINT("'%s' ref count = 0 (CACHE_NOTHING)", name);
     return s;
   }
   s->got_by_get_sound = true;
-  if (Counting()) ZTLog::Print("'%s' ref count = 1 (GetSound)", name);
+  if (Counting()) ZT_PRINT("'%s' ref count = 1 (GetSound)", name);
   if (IsPlaceholder(s))
     s->cache_state = uint16_t(mode);
   else if (g_running)
@@ -267,14 +267,14 @@ zt_sound_t *LoadSound(const char *name) {
   ZTThreading::MutexHold hold(ZTThreading::LOCK_GET_SOUND);
   if (zt_sound_t *s = Find(name)) {
     if (IsPlaceholder(s)) return s;
-    if (Counting()) ZTLog::Print("'%s' ref count++: now %d", name, s->reference_count + 1);
+    if (Counting()) ZT_PRINT("'%s' ref count++: now %d", name, s->reference_count + 1);
     CapReferences(*s, s->reference_count + 1);
     if (s->reference_count == 1 && g_running) LoadWithMode(*s, kCacheLoad);
     return s;
   }
   zt_sound_t *s = NewRecord(name);
   if (!s) return nullptr;
-  if (Counting()) ZTLog::Print("'%s' ref count = 1", name);
+  if (Counting()) ZT_PRINT("'%s' ref count = 1", name);
   if (IsPlaceholder(s))
     s->cache_state = kCacheLoad;
   else if (g_running)
@@ -310,14 +310,14 @@ void ReleaseSound(zt_sound_t *s) {
     return;
   }
   s->reference_count = int16_t(s->reference_count - 1);
-  if (Counting()) ZTLog::Print("ReleaseSound: '%s' ref count--: now %d", name, s->reference_count);
+  if (Counting()) ZT_PRINT("ReleaseSound: '%s' ref count--: now %d", name, s->reference_count);
   if (s->reference_count == 0) {
     if (s->got_by_get_sound)
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
                               "Releasing sound '%s' too many times: ref counting will get messed up. NOTE: sound has "
                               "been accessed using GetSound which increses ref count by 1 once.",
                               name);
-    ZTLog::Print("Hibernating sound '%s'..", name);
+    ZT_PRINT("Hibernating sound '%s'..", name);
     Unload(*s);
     // The record stays: a later get loads it again.
     s->cache_state = 0;
@@ -733,17 +733,17 @@ void StartSound() {
   g_disabled = ZTDiagnostics::FeatureEnabled("NO_SOUND");
   std::unique_ptr<SoundImplementation> chosen;
   if (g_disabled) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation used.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Sounds disabled. Null Sound Implementation used.");
   } else {
     bool initialised = false;
     AwaitDeviceWarmUp();
     chosen = ChooseSoundImplementation(ZTDiagnostics::FeatureEnabled("FORCE_ALT_SOUND_IMP"), g_xaudio2_factory,
                                        g_alternative_factory, &initialised);
     if (chosen && (initialised || chosen->Initialize())) {
-      ZTLog::Log(ZT_LOG_SYSTEM, "Sound Implementation initialized.");
+      ZT_LOG(ZT_LOG_SYSTEM, "Sound Implementation initialized.");
     } else {
       chosen.reset();
-      ZTLog::Log(ZT_LOG_WARNING, "No Sound Implementation available. Null Sound Implementation used.");
+      ZT_LOG(ZT_LOG_WARNING, "No Sound Implementation available. Null Sound Implementation used.");
     }
   }
   EndDeviceWarmUp();  // the back end holds its own COM apartment by now

@@ -40,7 +40,7 @@ const char *DirectSoundErrorText(HRESULT hr) {
 }
 
 void Report(HRESULT hr, const char *step) {
-  ZTLog::Log(ZT_LOG_ERROR, "CMIX DirectSound error: '%s' (%i) in '%s'", DirectSoundErrorText(hr), int(hr), step);
+  ZT_LOG(ZT_LOG_ERROR, "CMIX DirectSound error: '%s' (%i) in '%s'", DirectSoundErrorText(hr), int(hr), step);
 }
 
 WAVEFORMATEX PcmFormat(int channels) {

@@ -24,11 +24,11 @@ class SoundImpCMIX : public SoundImplementation {
   const char *Name() override { return "Tallow Copper Mixer"; }
   bool Initialize() override { return mixer_.Start(kMixerDefaultChannels, MainWindow()); }
   void WindowChanged(void *window) override {
-    ZTLog::Log(ZT_LOG_SYSTEM, "SoundImplementation CMIX acknowledging window change.");
+    ZT_LOG(ZT_LOG_SYSTEM, "SoundImplementation CMIX acknowledging window change.");
     mixer_.WindowChanged(window);
   }
   void Shutdown() override {
-    ZTLog::Log(ZT_LOG_SYSTEM, "SoundImplementation CMIX Shutdown.");
+    ZT_LOG(ZT_LOG_SYSTEM, "SoundImplementation CMIX Shutdown.");
     mixer_.Stop();
   }
 
@@ -37,7 +37,7 @@ class SoundImpCMIX : public SoundImplementation {
   bool PrepareSound(SoundData &record) override {
     if ((record.kind == kSoundDecoded || record.kind == kSoundCompressed) && !record.data.empty()) return true;
     if (record.kind == kSoundNoData && EndsWithMp3(record.path)) {
-      ZTLog::Log(ZT_LOG_WARNING, "SoundImplementation CMIX pretending it can load mp3.");
+      ZT_LOG(ZT_LOG_WARNING, "SoundImplementation CMIX pretending it can load mp3.");
       if (record.size <= 0) record.size = 1024;
       return true;
     }

@@ -52,22 +52,21 @@ void *MainWindow() { return g_main_window; }
 
 std::unique_ptr<SoundImplementation> ChooseSoundImplementation(bool force_alternative, ImplementationFactory xaudio2,
                                                                ImplementationFactory alternative, bool *initialised) {
-  ZTLog::Log(ZT_LOG_SYSTEM, "Loading Sound Implementation...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Loading Sound Implementation...");
   if (initialised) *initialised = false;
   std::unique_ptr<SoundImplementation> chosen;
   if (!force_alternative) {
     chosen = xaudio2 ? xaudio2() : nullptr;
     if (chosen && chosen->Initialize()) {
-      ZTLog::Log(ZT_LOG_SYSTEM, "Loaded XAudio2 sound implementation");
+      ZT_LOG(ZT_LOG_SYSTEM, "Loaded XAudio2 sound implementation");
       if (initialised) *initialised = true;
       return chosen;
     }
-    ZTLog::Log(ZT_LOG_SYSTEM,
-               "Failed to load XAudio2 sound implementation, falling back to alternative implementation...");
+    ZT_LOG(ZT_LOG_SYSTEM, "Failed to load XAudio2 sound implementation, falling back to alternative implementation...");
     chosen.reset();
   }
   chosen = alternative ? alternative() : nullptr;
-  if (chosen) ZTLog::Log(ZT_LOG_SYSTEM, "Loaded CMIX sound implementation");
+  if (chosen) ZT_LOG(ZT_LOG_SYSTEM, "Loaded CMIX sound implementation");
   return chosen;
 }
 

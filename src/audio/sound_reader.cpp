@@ -66,14 +66,14 @@ int ReadVorbisPcm(OggVorbis_File &vf, int channels, void *buffer, uint32_t bytes
     const long got = ov_read(&vf, reinterpret_cast<char *>(out + done), int(want), 0, 2, 1, &link);
     if (got == 0) break;
     if (got < 0) {
-      ZTLog::Log(ZT_LOG_ERROR, "SoundReader - Vorbis: error(s) in Vorbis data: %li.", got);
+      ZT_LOG(ZT_LOG_ERROR, "SoundReader - Vorbis: error(s) in Vorbis data: %li.", got);
       break;
     }
     // A chained file whose later stream changes format would hand back
     // frames of another size: stop there rather than play noise.
     const vorbis_info *info = ov_info(&vf, link);
     if (!info || info->channels != channels) {
-      ZTLog::Log(ZT_LOG_ERROR, "SoundReader - Vorbis: error(s) in Vorbis data: %li.", long(OV_EBADLINK));
+      ZT_LOG(ZT_LOG_ERROR, "SoundReader - Vorbis: error(s) in Vorbis data: %li.", long(OV_EBADLINK));
       break;
     }
     done += uint32_t(got);

@@ -89,13 +89,13 @@ class SoundImpXAudio2 : public SoundImplementation {
     if (SUCCEEDED(com)) {
       com_owned_ = true;
     } else if (com != RPC_E_CHANGED_MODE) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to initialize COM%s: 0x%X.", " (at initialization)", unsigned(com));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to initialize COM%s: 0x%X.", " (at initialization)", unsigned(com));
       Shutdown();
       return false;
     }
     HRESULT hr = CreateEngine();
     if (FAILED(hr)) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to create engine: 0x%X.", unsigned(hr));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create engine: 0x%X.", unsigned(hr));
       Shutdown();
       return false;
     }
@@ -104,7 +104,7 @@ class SoundImpXAudio2 : public SoundImplementation {
       hr = engine_->CreateMasteringVoice(&master_, 2, XAUDIO2_DEFAULT_SAMPLERATE, 0, nullptr, nullptr,
                                          AudioCategory_GameEffects);
     if (FAILED(hr)) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to create mastering voice: 0x%X.", unsigned(hr));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create mastering voice: 0x%X.", unsigned(hr));
       Shutdown();
       return false;
     }
@@ -112,7 +112,7 @@ class SoundImpXAudio2 : public SoundImplementation {
     try {
       thread_ = std::thread([this] { UpdateThread(); });
     } catch (...) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to start the update thread.");
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to start the update thread.");
       Shutdown();
       return false;
     }
@@ -274,7 +274,7 @@ class SoundImpXAudio2 : public SoundImplementation {
     format.nAvgBytesPerSec = format.nSamplesPerSec * format.nBlockAlign;
     const HRESULT hr = engine_->CreateSourceVoice(&slot.voice, &format, 0, kMaxFrequencyRatio);
     if (FAILED(hr)) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to create source voice: 0x%X.", unsigned(hr));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create source voice: 0x%X.", unsigned(hr));
       slot.voice = nullptr;
       return false;
     }
@@ -309,7 +309,7 @@ class SoundImpXAudio2 : public SoundImplementation {
     Refill(slot);
     const HRESULT hr = slot.voice->Start();
     if (FAILED(hr)) {
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to start source voice: 0x%X.", unsigned(hr));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to start source voice: 0x%X.", unsigned(hr));
       StopSlot(slot);
       return 0;
     }
@@ -393,7 +393,7 @@ class SoundImpXAudio2 : public SoundImplementation {
   void UpdateThread() {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     if (FAILED(com) && com != RPC_E_CHANGED_MODE)
-      ZTLog::Log(ZT_LOG_ERROR, "XAudio2: failed to initialize COM%s: 0x%X.", " (in update thread)", unsigned(com));
+      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to initialize COM%s: 0x%X.", " (in update thread)", unsigned(com));
     while (running_) {
       {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -76,7 +76,7 @@ bool LoadCsvText(DMDatabase *database, const char *bytes, size_t length) {
     }
     ++rows;
   }
-  ZTLog::Print("%d CSV Arrays loaded with total %d nodes.", 1, rows);
+  ZT_PRINT("%d CSV Arrays loaded with total %d nodes.", 1, rows);
   return true;
 }
 

@@ -33,8 +33,8 @@ namespace {
 // that logs, so its initialiser installs them before main runs.
 const bool g_threading_reporter_installed = [] {
   ZTThreading::Reporter reporter;
-  reporter.print = [](const char *text) { ZTLog::Print("%s", text); };
-  reporter.log = [](int level, const char *text) { ZTLog::Log(level, "%s", text); };
+  reporter.print = [](const char *text) { ZT_PRINT("%s", text); };
+  reporter.log = [](int level, const char *text) { ZT_LOG(level, "%s", text); };
   reporter.popup = [](int level, const char *text) {
     ZTPopup::RequestPopup(level, ZT_POPUP_BUTTONS_DEFAULT, text, false);
   };
@@ -248,12 +248,12 @@ const char *LevelName(int level) {
 }
 
 int LogV(int level, const char *format, va_list args) {
-  if (level < GetSettings().verbose_level) return 0;
+  if (!Enabled(level)) return 0;
   return FormatAndRecord(level, format, args);
 }
 
 int Log(int level, const char *format, ...) {
-  if (level < GetSettings().verbose_level) return 0;
+  if (!Enabled(level)) return 0;
   va_list args;
   va_start(args, format);
   int result = FormatAndRecord(level, format, args);
@@ -262,8 +262,7 @@ int Log(int level, const char *format, ...) {
 }
 
 int Print(const char *format, ...) {
-  const auto &settings = GetSettings();
-  if (!settings.developer_mode || settings.verbose_level > 0) return 0;
+  if (!PrintEnabled()) return 0;
   va_list args;
   va_start(args, format);
   int result = FormatAndRecord(ZT_LOG_INFO, format, args);

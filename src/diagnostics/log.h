@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "diagnostics/settings.h"
 #include "zenta.h"  // ZT_LOG_* levels, ZT_POPUP_* buttons
 
 namespace ZTLog {
@@ -19,6 +20,14 @@ constexpr int kFormatBufferSize = 4096;
 int Log(int level, const char *format, ...) __attribute__((format(printf, 2, 3)));
 int Print(const char *format, ...) __attribute__((format(printf, 1, 2)));
 int LogV(int level, const char *format, va_list args);
+
+// Whether a message at `level` is recorded, and whether Print's messages are.
+// Inline, so a rejected message costs one comparison where it is written.
+inline bool Enabled(int level) { return level >= ZTDiagnostics::GetSettings().verbose_level; }
+inline bool PrintEnabled() {
+  const ZTDiagnostics::Settings &settings = ZTDiagnostics::GetSettings();
+  return settings.developer_mode && settings.verbose_level <= 0;
+}
 
 // Where log lines go on disk. The file system provides it; without one the
 // log keeps its history (and echo) only.
@@ -68,3 +77,10 @@ void SetScrollOffset(int offset);
 const char *LevelName(int level);  // "UNKNOWN" for 4..7
 
 }  // namespace ZTLog
+
+// Engine code logs through these. The level is tested before the variadic
+// call, so a rejected message neither enters Log nor evaluates its arguments
+// (`level` itself is evaluated twice: pass a constant or a plain variable).
+// Both keep Log's and Print's result and their printf format checks.
+#define ZT_LOG(level, ...) (ZTLog::Enabled(level) ? ZTLog::Log((level), __VA_ARGS__) : 0)
+#define ZT_PRINT(...) (ZTLog::PrintEnabled() ? ZTLog::Print(__VA_ARGS__) : 0)

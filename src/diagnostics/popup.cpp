@@ -37,7 +37,7 @@ int MapAnswer(Answer answer) {
     case Answer::Continue: return 4;
     case Answer::Cancel:
       // The frame mutex goes with the process; nothing waits on it past here.
-      ZTLog::Log(ZT_LOG_SYSTEM, "Popup cancelled: terminating.");
+      ZT_LOG(ZT_LOG_SYSTEM, "Popup cancelled: terminating.");
       ExitProcessNow(-1);
       return 0;
     default: return 0;
@@ -94,7 +94,7 @@ int RequestPopup(int level, int buttons, const char *text, bool force) {
   const auto &settings = ZTDiagnostics::GetSettings();
   if (level < settings.verbose_level) return 0;
   if (!text) text = "";
-  ZTLog::Log(level, "[POPUP] %s", text);
+  ZT_LOG(level, "[POPUP] %s", text);
   {
     ZTThreading::MutexHold hold(ZTThreading::LOCK_PRINT);
     if ((!settings.developer_mode && !force) || Suppressed()) return 4;

@@ -227,7 +227,7 @@ void AddSearchPath(const char *path, bool high_priority) {
   }
   std::string search_path = path;
   if (!HasSuffixSlash(search_path)) search_path += '/';
-  ZTLog::Print("Adding search path '%s'...", search_path.c_str());
+  ZT_PRINT("Adding search path '%s'...", search_path.c_str());
   {
     MutexHold hold(ZTThreading::LOCK_UNKNOWN_FILE_SYSTEM);
     auto &list = g_search_paths;
@@ -239,8 +239,7 @@ void AddSearchPath(const char *path, bool high_priority) {
     if (list.size() > size_t(kSearchPathWarning))
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "File System AddSearchPath: search path array contains %i paths.",
                               int(list.size()));
-    for (size_t i = 0; i < list.size(); ++i)
-      ZTLog::Print("Search path priority #%i: '%s'.", int(i + 1), list[i].c_str());
+    for (size_t i = 0; i < list.size(); ++i) ZT_PRINT("Search path priority #%i: '%s'.", int(i + 1), list[i].c_str());
   }
   const std::string manifest = ManifestPathFor(search_path);
   if (manifest.empty() || !FileExists(manifest.c_str())) return;
@@ -253,7 +252,7 @@ void AddSearchPath(const char *path, bool high_priority) {
     std::lock_guard<std::mutex> lock(g_manifest_mutex);
     g_manifests.insert(g_manifests.begin(), manifest);
   }
-  ZTLog::Print("Added manifest '%s'.", manifest.c_str());
+  ZT_PRINT("Added manifest '%s'.", manifest.c_str());
 }
 
 void RemoveSearchPath(const char *path) {
@@ -269,7 +268,7 @@ void RemoveSearchPath(const char *path) {
   }
   const int position = int(found - g_search_paths.begin()) + 1;
   g_search_paths.erase(found);
-  ZTLog::Print("Removed search path #%i: '%s'.", position, search_path.c_str());
+  ZT_PRINT("Removed search path #%i: '%s'.", position, search_path.c_str());
 }
 
 bool SearchPathExists(const char *path) {

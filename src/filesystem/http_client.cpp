@@ -95,7 +95,7 @@ class Exchange {
   int ReadHeader(const std::string &host);
   int ReadBody(const std::string &host, const ReplyHead &head);
   int Refuse(const std::string &host, const std::string &why) {
-    ZTLog::Log(ZT_LOG_WARNING, "HTTP reply from '%s' refused: %s.\n", host.c_str(), why.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "HTTP reply from '%s' refused: %s.\n", host.c_str(), why.c_str());
     return ZT_HTTP_REPLY_REFUSED;
   }
 
@@ -111,7 +111,7 @@ int Exchange::Connect(const Url &url) {
   ConnectError error;
   socket_ = network_.Connect(url.name, url.port, error);
   if (error == ConnectError::HostNotFound) {
-    ZTLog::Log(ZT_LOG_WARNING, "Unable to locate host '%s'\n", url.name.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "Unable to locate host '%s'\n", url.name.c_str());
     return ZT_HTTP_HOST_NOT_FOUND;
   }
   if (error == ConnectError::NoSocket) return ZT_HTTP_NO_SOCKET;
@@ -122,7 +122,7 @@ int Exchange::Connect(const Url &url) {
     if (state == 1) return 0;
     if (state < 0 || network_.Milliseconds() - started >= limits_.idle_ms) break;
   }
-  ZTLog::Log(ZT_LOG_WARNING, "Connect to '%s' failed.\n", url.name.c_str());
+  ZT_LOG(ZT_LOG_WARNING, "Connect to '%s' failed.\n", url.name.c_str());
   return ZT_HTTP_CONNECT_FAILED;
 }
 
@@ -154,16 +154,16 @@ int Exchange::ReadHeader(const std::string &host) {
     const long got = socket_->Receive(block.data(), block.size(), limits_.slice_ms);
     if (got == kIdle) {
       if (network_.Milliseconds() - progress < limits_.idle_ms) continue;
-      ZTLog::Log(ZT_LOG_WARNING, "No reply header from '%s' within %d seconds. Closing connection.", host.c_str(),
-                 limits_.idle_ms / 1000);
+      ZT_LOG(ZT_LOG_WARNING, "No reply header from '%s' within %d seconds. Closing connection.", host.c_str(),
+             limits_.idle_ms / 1000);
       return ZT_HTTP_HEADER_BROKEN;
     }
     if (got == 0) {
-      ZTLog::Log(ZT_LOG_WARNING, "Zero length data packet received from '%s'. Closing connection.", host.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "Zero length data packet received from '%s'. Closing connection.", host.c_str());
       return ZT_HTTP_HEADER_BROKEN;
     }
     if (got < 0) {
-      ZTLog::Log(ZT_LOG_WARNING, "Connection to '%s' broken while reading the reply header.", host.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "Connection to '%s' broken while reading the reply header.", host.c_str());
       return ZT_HTTP_HEADER_BROKEN;
     }
     progress = network_.Milliseconds();
@@ -193,12 +193,12 @@ int Exchange::ReadBody(const std::string &host, const ReplyHead &head) {
     if (got == 0) break;
     if (got == kIdle) {
       if (network_.Milliseconds() - progress < limits_.idle_ms) continue;
-      ZTLog::Log(ZT_LOG_WARNING, "No data from '%s' within %d seconds. Closing connection.", host.c_str(),
-                 limits_.idle_ms / 1000);
+      ZT_LOG(ZT_LOG_WARNING, "No data from '%s' within %d seconds. Closing connection.", host.c_str(),
+             limits_.idle_ms / 1000);
       return ZT_HTTP_BODY_BROKEN;
     }
     if (got < 0) {
-      ZTLog::Log(ZT_LOG_WARNING, "Connection to '%s' broken after %u body bytes.", host.c_str(), unsigned(body.size()));
+      ZT_LOG(ZT_LOG_WARNING, "Connection to '%s' broken after %u body bytes.", host.c_str(), unsigned(body.size()));
       return ZT_HTTP_BODY_BROKEN;
     }
     progress = network_.Milliseconds();
@@ -234,14 +234,14 @@ int Exchange::Run(const std::string &url_text, std::string &next_url) {
   reply_.announced = head.content_length;
   const int status = head.status;
   if (status == 301 || status == 302 || status == 303 || status == 307) {
-    ZTLog::Log(ZT_LOG_WARNING, "HTTP forwarding header (status code %d) received.", status);
+    ZT_LOG(ZT_LOG_WARNING, "HTTP forwarding header (status code %d) received.", status);
     if (!head.has_location || head.location.empty()) return Refuse(url.name, "redirect without a Location");
     next_url = head.location[0] == '/' ? "http://" + url.host + head.location : head.location;
-    ZTLog::Log(ZT_LOG_WARNING, "Forwarding to '%s'..", next_url.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "Forwarding to '%s'..", next_url.c_str());
     return 0;
   }
   if (status != 200 && status != 204) {
-    ZTLog::Log(ZT_LOG_WARNING, "Non-OK HTTP header (status code %d):\n%s\n", status, reply_.header.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "Non-OK HTTP header (status code %d):\n%s\n", status, reply_.header.c_str());
     return status;
   }
   // These replies have no body whatever the header announces.
@@ -348,8 +348,8 @@ int Perform(const Request &request, Reply &reply, const Limits &limits, Network 
   if (!request.url || strncmp(request.url, "http://", 7) != 0 ||
       (request.content_type && HasControl(request.content_type, strlen(request.content_type))) ||
       (request.body_length && !request.body) || (request.raw_header_length && !request.raw_header)) {
-    ZTLog::Log(ZT_LOG_WARNING, "HTTP request refused: URL '%s' is not a plain http:// URL or an argument is invalid.\n",
-               request.url ? request.url : "");
+    ZT_LOG(ZT_LOG_WARNING, "HTTP request refused: URL '%s' is not a plain http:// URL or an argument is invalid.\n",
+           request.url ? request.url : "");
     return ZT_HTTP_BAD_URL;
   }
   if (!KindText(request.kind)) {
@@ -360,7 +360,7 @@ int Perform(const Request &request, Reply &reply, const Limits &limits, Network 
   for (int hop = 0;; ++hop) {
     Url parts;
     if (!SplitUrl(url.c_str(), parts)) {
-      ZTLog::Log(ZT_LOG_WARNING, "HTTP request refused: URL '%s' is not a plain http:// URL.\n", url.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "HTTP request refused: URL '%s' is not a plain http:// URL.\n", url.c_str());
       return ZT_HTTP_BAD_URL;
     }
     if (Cancelled(request)) return ZT_HTTP_CANCELLED;
@@ -378,8 +378,8 @@ int Perform(const Request &request, Reply &reply, const Limits &limits, Network 
       return code;
     }
     if (hop + 1 > limits.max_redirects) {
-      ZTLog::Log(ZT_LOG_WARNING, "HTTP reply from '%s' refused: more than %d redirects.\n", parts.name.c_str(),
-                 limits.max_redirects);
+      ZT_LOG(ZT_LOG_WARNING, "HTTP reply from '%s' refused: more than %d redirects.\n", parts.name.c_str(),
+             limits.max_redirects);
       reply = Reply();
       return ZT_HTTP_REPLY_REFUSED;
     }

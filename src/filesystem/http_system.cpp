@@ -84,7 +84,7 @@ File *HTTPSystem::Open(SchemeIndex, const std::string &url, OpenMode mode) {
   const std::string cache = CachePathOf(url);
   if (File *file = Native::OpenFile(cache, MODE_READ)) return file;
 
-  ZTLog::Print("File System: downloading file '%s'...", url.c_str());
+  ZT_PRINT("File System: downloading file '%s'...", url.c_str());
   Http::Request request;
   request.kind = ZT_HTTP_GET;
   request.url = url.c_str();
@@ -92,16 +92,16 @@ File *HTTPSystem::Open(SchemeIndex, const std::string &url, OpenMode mode) {
   Http::Reply reply;
   const int status = Http::Perform(request, reply, Http::Limits(), network_);
   if (status != 200) {
-    ZTLog::Print("File System: failed to download file '%s' (status %i).", url.c_str(), status);
+    ZT_PRINT("File System: failed to download file '%s' (status %i).", url.c_str(), status);
     return nullptr;
   }
-  ZTLog::Print("File System: downloading file '%s' completed (%i bytes).", url.c_str(), int(reply.body.size()));
+  ZT_PRINT("File System: downloading file '%s' completed (%i bytes).", url.c_str(), int(reply.body.size()));
   // A name of its own per download: two threads never write the same file.
   char unique[40];
   snprintf(unique, sizeof unique, ".%u-%p.part", g_download_counter.fetch_add(1), static_cast<void *>(&reply));
   const std::string temporary = cache + unique;
   if (!WriteWhole(temporary, reply.body)) {
-    ZTLog::Log(ZT_LOG_WARNING, "File System: could not write the cache file of '%s'.", url.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "File System: could not write the cache file of '%s'.", url.c_str());
     return nullptr;
   }
   if (!Native::ReplaceAtomically(temporary, cache)) {
@@ -109,7 +109,7 @@ File *HTTPSystem::Open(SchemeIndex, const std::string &url, OpenMode mode) {
     // Another download of the same URL may have just committed (and opened)
     // its copy, which this system can then serve.
     if (!Native::IsRegularFile(cache)) {
-      ZTLog::Log(ZT_LOG_WARNING, "File System: could not commit the cache file of '%s'.", url.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "File System: could not commit the cache file of '%s'.", url.c_str());
       return nullptr;
     }
   }

@@ -99,8 +99,7 @@ File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mod
   // never reach the disk fails now, where the program sees it, instead of
   // as a log line at the unmount.
   if (!CanSaveBeside(*inner_, index, path)) {
-    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot create files beside '%s'; it is not opened for writing.",
-               path.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "File System: cannot create files beside '%s'; it is not opened for writing.", path.c_str());
     return nullptr;
   }
   // Append starts from the saved content; write starts empty. Neither
@@ -110,7 +109,7 @@ File *MountSystem::Open(SchemeIndex index, const std::string &path, OpenMode mod
   if (mode == MODE_APPEND && !LoadExisting(index, path, *file)) {
     // Appending to what could not be read would replace the whole save
     // with the appended bytes alone at the commit.
-    ZTLog::Log(ZT_LOG_WARNING, "File System: cannot read '%s' to append to it; it is not opened.", path.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "File System: cannot read '%s' to append to it; it is not opened.", path.c_str());
     return nullptr;
   }
   file->Reopen(mode);
@@ -172,7 +171,7 @@ bool MountSystem::Unmount(int) {
   for (const std::string &path : paths) {
     Buffered &entry = buffered_[path];
     if (!Commit(entry.index, path, *entry.file))
-      ZTLog::Log(ZT_LOG_ERROR, "File System: failed to open file '%s' for writing at unmount.", path.c_str());
+      ZT_LOG(ZT_LOG_ERROR, "File System: failed to open file '%s' for writing at unmount.", path.c_str());
     if (entry.open) detached_.insert(entry.file.release());
   }
   buffered_.clear();

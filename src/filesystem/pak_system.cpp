@@ -64,15 +64,15 @@ const PakDirectory *PAKSystem::FindOrLoad(const std::string &archive_path) {
   // Missing archives are not remembered: one may appear later in the run.
   File *file = Native::OpenFile(archive_path, MODE_READ);
   if (!file) return nullptr;
-  ZTLog::Print("Opening PAK '%s'...", archive_path.c_str());
+  ZT_PRINT("Opening PAK '%s'...", archive_path.c_str());
   auto directory = std::make_unique<PakDirectory>();
   const PakReadResult result = ReadPakDirectory(*file, file->size, *directory);
   delete file;
   if (result == PakReadResult::NameTooLong)
-    ZTLog::Log(ZT_LOG_WARNING, "File System ReadPAK: PAK has a file with too long name.");
+    ZT_LOG(ZT_LOG_WARNING, "File System ReadPAK: PAK has a file with too long name.");
   if (result == PakReadResult::EntryOutside)
-    ZTLog::Log(ZT_LOG_WARNING, "File System ReadPAK: PAK '%s' has a file outside the archive; ignoring the archive.",
-               archive_path.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "File System ReadPAK: PAK '%s' has a file outside the archive; ignoring the archive.",
+           archive_path.c_str());
   if (result != PakReadResult::Ok) return nullptr;
   return archives_.emplace(archive_path, std::move(directory)).first->second.get();
 }

@@ -211,8 +211,7 @@ void DestroyObject(BufferObject *b) {
 
 BufferObject *CreateObject(bool vertex, uint32_t format, const void *data, int count, uint32_t usage) {
   if (count <= 0) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZT_Graphics_Create%sBuffer: invalid element count %d.", vertex ? "Vertex" : "Index",
-               count);
+    ZT_LOG(ZT_LOG_ERROR, "ZT_Graphics_Create%sBuffer: invalid element count %d.", vertex ? "Vertex" : "Index", count);
     return nullptr;
   }
   auto *b = new BufferObject;

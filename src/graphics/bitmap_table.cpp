@@ -124,7 +124,7 @@ bool UploadPixels(BitmapRecord &r) {
 void MakeRenderTargetTexture(BitmapRecord &r) {
   if (CanMakeTexturesHere()) {
     if (!CurrentRenderer()->CreateTexture(r.surface))
-      ZTLog::Log(ZT_LOG_ERROR, "Failed to create render target texture for bitmap '%s'.", r.name.c_str());
+      ZT_LOG(ZT_LOG_ERROR, "Failed to create render target texture for bitmap '%s'.", r.name.c_str());
     return;
   }
   MutexHold hold(ZTThreading::LOCK_RESOURCE_QUEUE);
@@ -134,7 +134,7 @@ void MakeRenderTargetTexture(BitmapRecord &r) {
 
 // Files are read by the image loaders, which join this table later.
 bool LoadBitmapSource(BitmapRecord &r) {
-  ZTLog::Log(ZT_LOG_WARNING, "Loading bitmap '%s' from a file is not available yet.", r.name.c_str());
+  ZT_LOG(ZT_LOG_WARNING, "Loading bitmap '%s' from a file is not available yet.", r.name.c_str());
   return false;
 }
 
@@ -164,7 +164,7 @@ bool LoadForMode(BitmapRecord &r, int mode) {
 void ApplyCacheMode(BitmapRecord &r, int mode) {
   if (Reserved(r) || mode == r.pub.cache_mode || mode == ZT_CACHE_QUERY) return;
   if (!(r.pub.flags & (ZT_BITMAP_RELOADABLE | ZT_BITMAP_RENDER_TARGET)) && !r.surface.pixels) {
-    ZTLog::Log(ZT_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", r.name.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "Bitmap '%s' not reloadable, can't change cache mode.", r.name.c_str());
     return;
   }
   WaitAndMarkBusy(r);
@@ -272,8 +272,8 @@ zt_bitmap_t *GetOrLoad(const char *requested, int mode, bool is_get) {
           }
           r->pub.reference_count = int16_t(std::min(count, kMaxReferenceCount));
           if (Tracing())
-            ZTLog::Print("'%s' ref count++ (%sBitmap): now %d", name.c_str(), is_get ? "Get" : "Load",
-                         r->pub.reference_count);
+            ZT_PRINT("'%s' ref count++ (%sBitmap): now %d", name.c_str(), is_get ? "Get" : "Load",
+                     r->pub.reference_count);
         }
       }
     }
@@ -288,7 +288,7 @@ zt_bitmap_t *GetOrLoad(const char *requested, int mode, bool is_get) {
     // Another thread may have made it meanwhile.
     r = Find(name, hash);
     if (r) return &r->pub;
-    ZTLog::Print("..caching bitmap '%s'", name.c_str());
+    ZT_PRINT("..caching bitmap '%s'", name.c_str());
     r = TakeFree();
     if (!r) {
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, " ! Zenta out of free bitmaps.");
@@ -303,14 +303,14 @@ zt_bitmap_t *GetOrLoad(const char *requested, int mode, bool is_get) {
     Publish(*r);
   }
   if (mode != ZT_CACHE_NOTHING) {
-    if (Tracing()) ZTLog::Print("'%s' ref count = 1", name.c_str());
+    if (Tracing()) ZT_PRINT("'%s' ref count = 1", name.c_str());
     ClearBusy(*r);
     ApplyCacheMode(*r, mode);
     r->surface.depth = 1;
     if (r->pub.state == ZT_BITMAP_STATE_LOADED && !r->frames.empty()) SetBitmapFrame(&r->pub, 0);
   } else {
     r->pub.reference_count = 0;
-    if (Tracing()) ZTLog::Print("'%s' ref count = 0 (CACHE_NOTHING)", name.c_str());
+    if (Tracing()) ZT_PRINT("'%s' ref count = 0 (CACHE_NOTHING)", name.c_str());
     ClearBusy(*r);
   }
   Publish(*r);
@@ -475,9 +475,9 @@ zt_bitmap_t *CreateBitmap(const char *requested, const zt_bitmap_parameters_t *p
     found = r != nullptr;
     if (found) {
       r->pub.reference_count = int16_t(std::min(r->pub.reference_count + 1, kMaxReferenceCount));
-      if (Tracing()) ZTLog::Print("'%s' ref count++: now %d", name.c_str(), r->pub.reference_count);
+      if (Tracing()) ZT_PRINT("'%s' ref count++: now %d", name.c_str(), r->pub.reference_count);
     } else {
-      ZTLog::Print("..creating bitmap '%s' (%dx%d)", name.c_str(), width, height);
+      ZT_PRINT("..creating bitmap '%s' (%dx%d)", name.c_str(), width, height);
       r = TakeFree();
       if (!r) {
         ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to create bitmap '%s': Zenta is out of free bitmaps.",
@@ -485,7 +485,7 @@ zt_bitmap_t *CreateBitmap(const char *requested, const zt_bitmap_parameters_t *p
         return nullptr;
       }
       InitialiseRecord(*r, name, hash);
-      if (Tracing()) ZTLog::Print("'%s' ref count = 1", name.c_str());
+      if (Tracing()) ZT_PRINT("'%s' ref count = 1", name.c_str());
       r->pub.busy = 1;
     }
   }
@@ -544,7 +544,7 @@ void ReleaseBitmap(zt_bitmap_t *bitmap) {
     MutexHold hold(ZTThreading::LOCK_GET_BITMAP);
     const int count = r.pub.reference_count - 1;
     r.pub.reference_count = int16_t(count);
-    if (Tracing()) ZTLog::Print("ZT_Graphics_ReleaseBitmap: '%s' ref count--: now %d", r.name.c_str(), count);
+    if (Tracing()) ZT_PRINT("ZT_Graphics_ReleaseBitmap: '%s' ref count--: now %d", r.name.c_str(), count);
     if (count == 0 && (r.pub.flags & ZT_BITMAP_GET_REFERENCED) && CountPopups())
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING,
                               "Releasing bitmap '%s' too many times: ref counting will get messed up. NOTE: bitmap "
@@ -562,11 +562,11 @@ void ReleaseBitmap(zt_bitmap_t *bitmap) {
     if (hibernate) r.pub.flags &= uint8_t(~ZT_BITMAP_GET_REFERENCED);
   }
   if (hibernate) {
-    ZTLog::Print("Hibernating bitmap '%s'..", r.name.c_str());
+    ZT_PRINT("Hibernating bitmap '%s'..", r.name.c_str());
     ApplyCacheMode(r, ZT_CACHE_NOTHING);
     return;
   }
-  ZTLog::Print("Releasing bitmap '%s'..", r.name.c_str());
+  ZT_PRINT("Releasing bitmap '%s'..", r.name.c_str());
   if (!ZTThreading::IsMainThread()) {
     ZTPopup::ShowErrorPopup(ZT_LOG_ERROR,
                             "ZT_Graphics_ReleaseBitmap '%s' without reference counting is not possible from "
@@ -575,7 +575,7 @@ void ReleaseBitmap(zt_bitmap_t *bitmap) {
     return;
   }
   if (r.pub.state == ZT_BITMAP_STATE_FREE) {
-    ZTLog::Log(ZT_LOG_WARNING, "Trying to release null bitmap.");
+    ZT_LOG(ZT_LOG_WARNING, "Trying to release null bitmap.");
     return;
   }
   WaitAndMarkBusy(r);
@@ -625,9 +625,9 @@ void RefreshBitmap(zt_bitmap_t *bitmap) {
     return;
   }
   if (r.pub.flags & ZT_BITMAP_RENDER_TARGET) {
-    ZTLog::Log(ZT_LOG_WARNING,
-               "You should use zt_graphics_api_t::CopyBitmapRenderTargetDataToPixels() instead of "
-               "zt_graphics_api_t::RefreshBitmap() to copy bitmap GPU data to pixels.");
+    ZT_LOG(ZT_LOG_WARNING,
+           "You should use zt_graphics_api_t::CopyBitmapRenderTargetDataToPixels() instead of "
+           "zt_graphics_api_t::RefreshBitmap() to copy bitmap GPU data to pixels.");
     if (IsCurrentTarget(bitmap))
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "ZT_Graphics_RefreshBitmap: Bitmap '%s' is set as a render target",
                               r.name.c_str());
@@ -653,11 +653,11 @@ int CopyBitmapRenderTargetDataToPixels(zt_bitmap_t *bitmap) {
   if (!bitmap || !(bitmap->flags & ZT_BITMAP_RENDER_TARGET)) return 0;
   BitmapRecord &r = *Record(bitmap);
   if (r.surface.type != ZT_TEXTURE_TYPE_2D) {
-    ZTLog::Log(ZT_LOG_ERROR, "CopyBitmapRenderTargetDataToPixels(): unsupported texture type.");
+    ZT_LOG(ZT_LOG_ERROR, "CopyBitmapRenderTargetDataToPixels(): unsupported texture type.");
     return 0;
   }
   if (r.surface.format != ZT_TEXTURE_FORMAT_RGBA8 && r.surface.format != ZT_TEXTURE_FORMAT_RGB8) {
-    ZTLog::Log(ZT_LOG_ERROR, "CopyBitmapRenderTargetDataToPixels(): unsupported texture format.");
+    ZT_LOG(ZT_LOG_ERROR, "CopyBitmapRenderTargetDataToPixels(): unsupported texture format.");
     return 0;
   }
   if (!r.surface.pixels) r.surface.pixels = AllocatePixels(r.surface.width, r.surface.height);
@@ -702,13 +702,13 @@ void RemoveBitmapHandle(zt_bitmap_t *bitmap) {
                             r.name.c_str());
     FallBackToBackBuffer();
   }
-  ZTLog::Print("Removing bitmap '%s' handle permanently.", r.name.empty() ? "null" : r.name.c_str());
+  ZT_PRINT("Removing bitmap '%s' handle permanently.", r.name.empty() ? "null" : r.name.c_str());
   MutexHold hold(ZTThreading::LOCK_GET_BITMAP);
   WaitAndMarkBusy(r);
   const int expected = (r.pub.flags & ZT_BITMAP_GET_REFERENCED) ? 1 : 0;
   if (r.pub.reference_count != expected)
-    ZTLog::Log(ZT_LOG_WARNING, "ZT_Graphics_RemoveBitmapHandle: bitmap '%s' is not fully release before this call.",
-               r.name.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "ZT_Graphics_RemoveBitmapHandle: bitmap '%s' is not fully release before this call.",
+           r.name.c_str());
   FreeRecord(r);
   ClearBusy(r);
 }
@@ -718,13 +718,13 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int) {
   BitmapRecord &r = *Record(bitmap);
   if (!r.surface.pixels) {
     if (r.pub.flags & ZT_BITMAP_RENDER_TARGET)
-      ZTLog::Log(ZT_LOG_WARNING,
-                 "No pixel data present. Call  zt->graphics->CopyBitmapRenderTargetDataToPixels to fetch the data "
-                 "from gpu.");
-    ZTLog::Log(ZT_LOG_ERROR, "Unable to save bitmap as pixels data is null.");
+      ZT_LOG(ZT_LOG_WARNING,
+             "No pixel data present. Call  zt->graphics->CopyBitmapRenderTargetDataToPixels to fetch the data "
+             "from gpu.");
+    ZT_LOG(ZT_LOG_ERROR, "Unable to save bitmap as pixels data is null.");
     return 0;
   }
-  ZTLog::Log(ZT_LOG_WARNING, "Saving bitmap '%s' to '%s' is not available yet.", r.name.c_str(), path ? path : "");
+  ZT_LOG(ZT_LOG_WARNING, "Saving bitmap '%s' to '%s' is not available yet.", r.name.c_str(), path ? path : "");
   return 0;
 }
 

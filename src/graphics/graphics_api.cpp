@@ -21,7 +21,7 @@ using ZTRenderer::CurrentRenderer;
 
 std::atomic<bool> g_said_fonts{false};
 void FontsNotYet() {
-  if (!g_said_fonts.exchange(true)) ZTLog::Log(ZT_LOG_SYSTEM, "Fonts: not available yet.");
+  if (!g_said_fonts.exchange(true)) ZT_LOG(ZT_LOG_SYSTEM, "Fonts: not available yet.");
 }
 
 // Text settings belong to the thread that sets them.

@@ -84,7 +84,7 @@ void EndGraphicsFrame() {
   CreateQueuedTextures();
   const auto spent =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  if (spent > 200) ZTLog::Log(ZT_LOG_WARNING, "Spent %i ms uploading resources to renderer!", int(spent));
+  if (spent > 200) ZT_LOG(ZT_LOG_WARNING, "Spent %i ms uploading resources to renderer!", int(spent));
 }
 
 void GraphicsStackDepths(int depths[4]) { StackDepths(depths); }

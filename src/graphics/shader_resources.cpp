@@ -85,15 +85,15 @@ const char *CodeText(const ShaderCodeSet &code, ShaderTool::ShaderType type) {
 bool CreateShaderProgram(ShaderRecord *shader, const ShaderDescription &description, const ShaderCodeSet &code) {
   ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
   if (!code.HasCode()) {
-    ZTLog::Log(ZT_LOG_ERROR, "Shader '%s' does not have required code generated, maybe it is not targeted for '%s'?",
-               shader->name.c_str(), renderer ? ShaderTool::TargetName(renderer->GetShaderTarget()) : "");
+    ZT_LOG(ZT_LOG_ERROR, "Shader '%s' does not have required code generated, maybe it is not targeted for '%s'?",
+           shader->name.c_str(), renderer ? ShaderTool::TargetName(renderer->GetShaderTarget()) : "");
     shader->flags &= ~ShaderRecord::kProgramCreated;
     return false;
   }
   shader->code = code;
   KeepDescription(shader, description);
   if (!renderer) {
-    ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+    ZT_LOG(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
     shader->flags &= ~ShaderRecord::kProgramCreated;
     return false;
   }
@@ -110,7 +110,7 @@ bool CreateShaderProgram(ShaderRecord *shader, const ShaderDescription &descript
   }
   const bool created = renderer->CreateProgram(*shader, description, CodeText(code, ShaderTool::kVertexShader),
                                                CodeText(code, ShaderTool::kPixelShader));
-  if (!created) ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+  if (!created) ZT_LOG(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
   if (created)
     shader->flags |= ShaderRecord::kProgramCreated;
   else
@@ -253,7 +253,7 @@ int LoadShaderFromFile(ShaderRecord *shader, bool copy_description, bool reload)
     if (!ShaderTool::ReadShaderXml(shader->name, options, description, log)) {
       error = log.Text();
     } else if (!renderer) {
-      ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+      ZT_LOG(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
       result = kFailed;
     } else {
       const uint32_t target = renderer->GetShaderTarget();
@@ -354,7 +354,7 @@ ShaderRecord *CreateShaderFromMemory(const char *name, const char *shader_xml, c
     }
   }
   if (!ok) {
-    ZTLog::Log(ZT_LOG_ERROR, "Failed to translate shader '%s':\n%s", shader->name.c_str(), error.c_str());
+    ZT_LOG(ZT_LOG_ERROR, "Failed to translate shader '%s':\n%s", shader->name.c_str(), error.c_str());
     ReleaseShaderContents(shader, true);
     return nullptr;
   }
@@ -412,7 +412,7 @@ void CreatePendingPrograms() {
     const bool created = renderer && renderer->CreateProgram(*shader, list[i].description,
                                                              CodeText(list[i].code, ShaderTool::kVertexShader),
                                                              CodeText(list[i].code, ShaderTool::kPixelShader));
-    if (!created) ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+    if (!created) ZT_LOG(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
     if (created)
       shader->flags |= ShaderRecord::kProgramCreated;
     else

@@ -45,7 +45,7 @@ bool WalkShelves(Bitmap *const *images, int count, int64_t shelf, int64_t width,
 
 bool PackBitmaps(Bitmap &atlas, Bitmap *const *images, int count, int max_texture_size) {
   if (!images || count <= 0) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZTI_PackBitmaps: no bitmaps to pack.");
+    ZT_LOG(ZT_LOG_ERROR, "ZTI_PackBitmaps: no bitmaps to pack.");
     return false;
   }
   const int64_t limit = max_texture_size;
@@ -70,7 +70,7 @@ bool PackBitmaps(Bitmap &atlas, Bitmap *const *images, int count, int max_textur
         if (width > limit || height > limit || area > best_area) continue;
         if (area == best_area && Squareness(width, height) < Squareness(best_width, best_height)) continue;
         if (!WalkShelves(images, count, shelf, width, height, [](int, int64_t, int64_t) {})) continue;
-        ZTLog::Print("Fits into %dx%d (%.2f full)", int(width), int(height), double(image_area) / double(area));
+        ZT_PRINT("Fits into %dx%d (%.2f full)", int(width), int(height), double(image_area) / double(area));
         best_width = width;
         best_height = height;
         best_area = area;
@@ -86,10 +86,10 @@ bool PackBitmaps(Bitmap &atlas, Bitmap *const *images, int count, int max_textur
     return false;
   }
 
-  ZTLog::Print("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", int(best_width), int(best_height),
-               double(separate_area) / double(best_area));
+  ZT_PRINT("Choosing %dx%d, packing pixels... (ratio %.2f vs single images)", int(best_width), int(best_height),
+           double(separate_area) / double(best_area));
   if (!atlas.AllocatePixels(uint32_t(best_width), uint32_t(best_height))) {
-    ZTLog::Print("WARNING: Failed to tile %d bitmaps into any atlas.", count);
+    ZT_PRINT("WARNING: Failed to tile %d bitmaps into any atlas.", count);
     return false;
   }
   memset(atlas.pixels.get(), 0, size_t(best_width) * size_t(best_height) * 4);
@@ -102,12 +102,12 @@ bool PackBitmaps(Bitmap &atlas, Bitmap *const *images, int count, int max_textur
     image.rect = {float(x) / w, float(y) / h, float(x + image.pixel_width) / w, float(y + image.pixel_height) / h};
   });
   if (!placed) {
-    ZTLog::Print("WARNING: Failed to tile %d bitmaps into any atlas.", count);
+    ZT_PRINT("WARNING: Failed to tile %d bitmaps into any atlas.", count);
     atlas.FreePixels();
     return false;
   }
   FillTransparentBorder(atlas);
-  ZTLog::Print("Successfully packed %d bitmaps into %dx%d atlas.", count, int(best_width), int(best_height));
+  ZT_PRINT("Successfully packed %d bitmaps into %dx%d atlas.", count, int(best_width), int(best_height));
   return true;
 }
 

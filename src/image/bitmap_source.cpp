@@ -63,7 +63,7 @@ bool Upload(Bitmap &bitmap, ImageLoaderImplementation *loader, uint32_t width, u
             UploadTarget &renderer, const std::string &path) {
   if (!loader && !bitmap.pixels) return LoaderFailure("pixel data does not exist", path);
   if (renderer.HasTexture(bitmap)) {
-    ZTLog::Log(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "bitmap is already loaded in renderer", path.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "bitmap is already loaded in renderer", path.c_str());
     return true;
   }
   const bool rgba = renderer.UsesRGBAPixelOrder();
@@ -149,8 +149,8 @@ bool BmsLoad(Bitmap &bitmap, const std::string &path, int flags, UploadTarget *r
   if (ZTFileSystem::FileExists(path.c_str())) {
     ok = ReadBms(bitmap, path);
     if (!ok)
-      ZTLog::Log(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to load a BMS file, attempting to generate it",
-                 path.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to load a BMS file, attempting to generate it",
+             path.c_str());
   }
   if (!ok) {
     const std::string generated = GeneratedBmsPath(path);

@@ -40,7 +40,7 @@ void EmitMessage(j_common_ptr info, int level) {
   if (error->base.num_warnings++ == 0) {
     char text[JMSG_LENGTH_MAX];
     error->base.format_message(info, text);
-    ZTLog::Log(ZT_LOG_WARNING, "%s: %s - '%s'.", error->class_name, text, error->name);
+    ZT_LOG(ZT_LOG_WARNING, "%s: %s - '%s'.", error->class_name, text, error->name);
   }
 }
 

@@ -25,9 +25,7 @@ void OnError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp message) {
-  ZTLog::Print("ImageLoaderPNG warning: %s", message ? message : "");
-}
+void OnWarning(png_structp, png_const_charp message) { ZT_PRINT("ImageLoaderPNG warning: %s", message ? message : ""); }
 
 void ReadBytes(png_structp png, png_bytep out, size_t bytes) {
   auto *source = static_cast<ImageSource *>(png_get_io_ptr(png));

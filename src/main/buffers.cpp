@@ -26,7 +26,7 @@ zt_buffer_t *CreateBuffer(uint32_t size) {
   if (!buffer) return nullptr;
   buffer->data = malloc(size ? size : 1);
   if (!buffer->data) {
-    ZTLog::Log(ZT_LOG_ERROR, "Failed to allocate %u bytes of memory.", size);
+    ZT_LOG(ZT_LOG_ERROR, "Failed to allocate %u bytes of memory.", size);
     free(buffer);
     return nullptr;
   }

@@ -41,14 +41,14 @@ class EngineClock : public FrameClock {
 };
 
 void LogPlatformInfo() {
-  ZTLog::Log(ZT_LOG_SYSTEM, "Logging Verbose Level set to %d.", ZTDiagnostics::GetSettings().verbose_level);
-  ZTLog::Log(ZT_LOG_SYSTEM, "Platform info:");
-  ZTLog::Log(ZT_LOG_SYSTEM, "  CPU: %s", ZTServices::SystemLine("CPU").c_str());
-  ZTLog::Log(ZT_LOG_SYSTEM, "  GPU: %s", ZTServices::SystemLine("GPU").c_str());
-  ZTLog::Log(ZT_LOG_SYSTEM, "  Memory: %s", ZTServices::SystemLine("Memory").c_str());
-  ZTLog::Log(ZT_LOG_SYSTEM, "  OS: %s", ZTServices::SystemLine("OS").c_str());
+  ZT_LOG(ZT_LOG_SYSTEM, "Logging Verbose Level set to %d.", ZTDiagnostics::GetSettings().verbose_level);
+  ZT_LOG(ZT_LOG_SYSTEM, "Platform info:");
+  ZT_LOG(ZT_LOG_SYSTEM, "  CPU: %s", ZTServices::SystemLine("CPU").c_str());
+  ZT_LOG(ZT_LOG_SYSTEM, "  GPU: %s", ZTServices::SystemLine("GPU").c_str());
+  ZT_LOG(ZT_LOG_SYSTEM, "  Memory: %s", ZTServices::SystemLine("Memory").c_str());
+  ZT_LOG(ZT_LOG_SYSTEM, "  OS: %s", ZTServices::SystemLine("OS").c_str());
   const zt_program_t &record = Config().record;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Program '%s' version %s.", record.title, record.version_text);
+  ZT_LOG(ZT_LOG_SYSTEM, "Program '%s' version %s.", record.title, record.version_text);
 }
 
 // Program events pass the engine's own filter (console keys, key state)
@@ -83,7 +83,7 @@ bool EndProcess(int code) {
 bool LoadAndValidateProgram() {
   RunState &state = State();
   auto &settings = ZTDiagnostics::GetSettings();
-  ZTLog::Log(ZT_LOG_SYSTEM, "Loading program implementation...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Loading program implementation...");
   zt_program_t *program = nullptr;
   if (g_program_loader) {
     program = g_program_loader();
@@ -94,7 +94,7 @@ bool LoadAndValidateProgram() {
       case LoadResult::NotFound: {
         // Said at level 0, but never swallowed: the user must learn why nothing starts.
         const char *text = "Failed to locate Program library file. Please download and install the application again.";
-        ZTLog::Log(ZT_LOG_ERROR, "[POPUP] %s", text);
+        ZT_LOG(ZT_LOG_ERROR, "[POPUP] %s", text);
         ZTPopup::ShowPopupNow(ZT_LOG_INFO, ZT_POPUP_BUTTONS_DEFAULT, text);
         return EndProcess(1);
       }
@@ -112,13 +112,13 @@ bool LoadAndValidateProgram() {
     }
   }
 
-  ZTLog::Log(ZT_LOG_SYSTEM, "Validating program implementation...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Validating program implementation...");
   if (!IsCompatibleVersion(program->version)) {
     const std::string message = IncompatibleVersionMessage(program->version);
-    ZTLog::Log(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
     UnloadProgramLibrary(g_library);
     state.program = NullProgram();
-    ZTLog::Log(ZT_LOG_SYSTEM, "%s", message.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, "%s", message.c_str());
     ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, message.c_str(), true);
     return EndProcess(0);
   }
@@ -126,7 +126,7 @@ bool LoadAndValidateProgram() {
   configured.api = program->api = RootTable();
   configured.command_line = program->command_line = state.command_line.c_str();
   program->developer_mode = settings.developer_mode;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Program implementation validation OK.");
+  ZT_LOG(ZT_LOG_SYSTEM, "Program implementation validation OK.");
   MergeProgramRecord(configured, *program);
   state.program = program;
   if (settings.title.empty()) settings.title = program->title;
@@ -137,14 +137,14 @@ bool LoadAndValidateProgram() {
 bool CheckOtherInstance() {
   const zt_program_t *program = State().program;
   if (!program || !program->id[0]) return true;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Checking for multiple program instances...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Checking for multiple program instances...");
   bool existed = false;
   void *mutex = ZTPlatform::OpenInstanceMutex(program->id, existed);
   if (existed) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Other instance detected.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Other instance detected.");
     ZTPlatform::CloseInstanceMutex(mutex);
     if (!Config().launch_uri.empty() || !IsFeatureEnabled("ALLOW_MULTIPLE_PROGRAM_INSTANCES")) {
-      ZTLog::Log(ZT_LOG_SYSTEM, "Multiple instances not allowed, terminating...");
+      ZT_LOG(ZT_LOG_SYSTEM, "Multiple instances not allowed, terminating...");
       // The first instance takes over; without its window this one goes on.
       return !ZTWindow::FindOtherInstanceWindow(program->title, Config().launch_uri);
     }
@@ -152,7 +152,7 @@ bool CheckOtherInstance() {
   }
   g_instance_mutex = mutex;
   if (!Config().launch_uri.empty()) PostPlatformMessage("launch-uri", Config().launch_uri.c_str());
-  ZTLog::Log(ZT_LOG_SYSTEM, "No other instances running.");
+  ZT_LOG(ZT_LOG_SYSTEM, "No other instances running.");
   return true;
 }
 
@@ -164,9 +164,9 @@ void ResolveLocale() {
     for (char &c : config.locale) c = char(tolower((unsigned char)c));
   }
   if (config.locale.empty()) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Locale not set.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Locale not set.");
   } else {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Locale resolved to '%s'.", config.locale.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, "Locale resolved to '%s'.", config.locale.c_str());
     if (State().program) State().program->locale = config.locale.c_str();
   }
 }
@@ -198,8 +198,8 @@ void SignalShutdown() {
   RunState &state = State();
   if (!state.shutdown_signalled.exchange(true)) {
     const zt_date_time_t t = ZTThreading::LocalDateTimeNow();
-    ZTLog::Log(ZT_LOG_SYSTEM, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.year, t.month, t.day, t.hour, t.minute,
-               t.second);
+    ZT_LOG(ZT_LOG_SYSTEM, "Signalling shutdown at %d-%d-%d %.2d:%.2d.%2d", t.year, t.month, t.day, t.hour, t.minute,
+           t.second);
   }
   if (state.program) state.program->quit_requested = 1;
 }
@@ -276,20 +276,20 @@ bool PreInitialize() {
     UnloadProgramLibrary(g_library);
     return EndProcess(0);
   }
-  ZTLog::Log(ZT_LOG_SYSTEM, "Loading renderer implementation...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Loading renderer implementation...");
   ZTServices::CreateRendererObject();
   ResolveLocale();
-  ZTLog::Log(ZT_LOG_SYSTEM, "Adding packages...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Adding packages...");
   ZTServices::AddPackages();
   ZTCursor::SetHideCursorFeature(IsFeatureEnabled("HIDE_CURSOR"));
-  ZTLog::Log(ZT_LOG_SYSTEM, "Preinitialization complete.");
+  ZT_LOG(ZT_LOG_SYSTEM, "Preinitialization complete.");
   state.pre_initialised = true;
   return true;
 }
 
 bool Initialize() {
   RunState &state = State();
-  ZTLog::Log(ZT_LOG_SYSTEM, "Endianness: %d.", 1234);
+  ZT_LOG(ZT_LOG_SYSTEM, "Endianness: %d.", 1234);
   ZTServices::PrepareDisplayMode();
   ZTServices::PrepareSound();
   if (ZTServices::CreateEngineWindow() == Status::Failed) {
@@ -325,11 +325,11 @@ void RunFrame() {
   if (ZTServices::RendererUsable()) {
     const float program_delta = ZTServices::FrameBeginServices(delta);
     if (!state.program_initialised) {
-      ZTLog::Log(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
+      ZT_LOG(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
       state.program_initialised = true;
       if (program->Init && program->Init())
-        ZTLog::Log(ZT_LOG_SYSTEM, "Program initialization OK. Running program '%s' version %s.", program->title,
-                   program->version_text);
+        ZT_LOG(ZT_LOG_SYSTEM, "Program initialization OK. Running program '%s' version %s.", program->title,
+               program->version_text);
       else
         ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT, "Program initialization failed.", false);
     }
@@ -357,40 +357,40 @@ void RunFrame() {
   ++state.frame_number;
   const int limit = Config().frame_count_limit;
   if (limit > 0 && state.frame_number == uint64_t(limit)) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Ran %d frames as asked on the command line.", limit);
+    ZT_LOG(ZT_LOG_SYSTEM, "Ran %d frames as asked on the command line.", limit);
     SignalShutdown();
   }
 }
 
 void Shutdown() {
   RunState &state = State();
-  ZTLog::Log(ZT_LOG_SYSTEM, "ZENTA Shutdown.");
+  ZT_LOG(ZT_LOG_SYSTEM, "ZENTA Shutdown.");
   SignalShutdown();
   // A worker's crash report may still be running: it ends the process itself.
   ZTCrash::WaitForReportInProgress();
 
   const ShutdownWait &wait = ShutdownWaitSettings();
-  ZTLog::Log(ZT_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)", ZTThreading::RunningThreadCount());
+  ZT_LOG(ZT_LOG_SYSTEM, "Waiting for threads to exit... (%d threads)", ZTThreading::RunningThreadCount());
   for (int poll = 0; poll < wait.max_polls && ZTThreading::RunningThreadCount() > 0; ++poll)
     ZTThreading::SleepMilliseconds(uint32_t(wait.interval_ms));
   if (int left = ZTThreading::RunningThreadCount(); left > 0) {
-    ZTLog::Log(ZT_LOG_WARNING, "Time out: %d threads left running!", left);
-    ZTLog::Print("List of threads alive:");
+    ZT_LOG(ZT_LOG_WARNING, "Time out: %d threads left running!", left);
+    ZT_PRINT("List of threads alive:");
     int index = 0;
     for (const auto &thread : ZTThreading::ListThreads())
-      ZTLog::Print("#%d. '%s' (id %u)", index++, thread.name.c_str(), unsigned(thread.number));
+      ZT_PRINT("#%d. '%s' (id %u)", index++, thread.name.c_str(), unsigned(thread.number));
   }
 
   if (state.program_initialised && state.program && state.program->Shutdown) state.program->Shutdown();
-  ZTLog::Print("Performance optimization: skipping releasing resources on exit.");
-  ZTLog::Log(ZT_LOG_SYSTEM, "Releasing Sound Implementation.");
+  ZT_PRINT("Performance optimization: skipping releasing resources on exit.");
+  ZT_LOG(ZT_LOG_SYSTEM, "Releasing Sound Implementation.");
   ZTServices::ShutdownServices();
   CloseInstanceMutex();
   if (g_library.library) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Unloading ProgImp Library.");
     UnloadProgramLibrary(g_library);
   }
-  ZTLog::Print("Shutdown successful. Closing console and logging.");
+  ZT_PRINT("Shutdown successful. Closing console and logging.");
   ZTLog::CloseLog();
   ZTLog::SetFileSink(nullptr);
   ZTFileSystem::DestroyFileSystems();
@@ -415,7 +415,7 @@ int RunEngine(const std::string &command_line) {
                           true);
     return 0;
   }
-  ZTLog::Log(ZT_LOG_SYSTEM, "WIN32_WINNT defined to %x.", 0xA00);
+  ZT_LOG(ZT_LOG_SYSTEM, "WIN32_WINNT defined to %x.", 0xA00);
   if (!Initialize()) {
     ZTPlatform::ShowFatalMessageBox("Core initialization failed.");
     return 1;

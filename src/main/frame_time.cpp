@@ -38,8 +38,7 @@ float DetermineFrameTimeDelta(FrameTiming &timing, FrameClock &clock, bool devel
     timing.frame_delta = kLongFrameDelta;
   } else if (timing.frame_delta < 0.0f || std::isnan(timing.frame_delta)) {
     if (developer_mode)
-      ZTLog::Log(ZT_LOG_WARNING, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)",
-                 double(timing.frame_delta));
+      ZT_LOG(ZT_LOG_WARNING, "ZTI_DetermineFrameTimeDelta(): time delta is negative (%g)", double(timing.frame_delta));
     timing.frame_delta = 0.001f;
   }
   return timing.frame_delta;

@@ -123,7 +123,7 @@ void ApplyPendingRendererReinitialisation() {
   g_reinitialise = false;
   ZTGraphics::OnRendererShutdown();
   g_renderer->Shutdown();
-  if (!StartRenderer()) ZTLog::Log(ZT_LOG_ERROR, "Renderer re-initialization failed.");
+  if (!StartRenderer()) ZT_LOG(ZT_LOG_ERROR, "Renderer re-initialization failed.");
 }
 
 void ShutdownRenderer() {

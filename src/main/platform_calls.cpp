@@ -110,8 +110,8 @@ const char *ProgramInfoCall(const char *argument) {
 const char *SwitchBaseCall(const char *name, const char *argument) {
   const std::string path = ZTFileSystem::NormalizeNativePath(argument ? argument : "");
   if (path.empty() || !ZTFileSystem::Native::IsDirectory(path)) {
-    ZTLog::Log(ZT_LOG_WARNING, "%s: '%s' is not an existing directory; the base stays.", name,
-               argument ? argument : "(null)");
+    ZT_LOG(ZT_LOG_WARNING, "%s: '%s' is not an existing directory; the base stays.", name,
+           argument ? argument : "(null)");
     return nullptr;
   }
   if (Is(name, "SwitchUserDataPath"))
@@ -155,8 +155,8 @@ const char *DeveloperCalls(const char *name, const char *argument) {
   if (Is(name, "SetOverlayZoom")) {
     float factor = 0;
     if (!ParsePositiveFactor(argument, factor)) {
-      ZTLog::Log(ZT_LOG_WARNING, "SetOverlayZoom: '%s' is not a factor above 0; the zoom stays.",
-                 argument ? argument : "(null)");
+      ZT_LOG(ZT_LOG_WARNING, "SetOverlayZoom: '%s' is not a factor above 0; the zoom stays.",
+             argument ? argument : "(null)");
       return nullptr;
     }
     Config().overlay_zoom = factor;

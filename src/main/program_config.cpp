@@ -43,7 +43,7 @@ void ConfigPopup(int level, const char *format, ...) {
   va_start(args, format);
   vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  ZTLog::Log(level, "[POPUP] %s", text);
+  ZT_LOG(level, "[POPUP] %s", text);
   ZTPopup::ShowPopupNow(level, 0, text);
 }
 
@@ -288,7 +288,7 @@ bool ReadProgramConfiguration() {
   if (ZTDiagnostics::GetSettings().developer_mode) {
     if (const char *v = Get(developer, "developer_packages")) c.developer_packages = v;
   }
-  ZTLog::Print("Supported resolutions: '%s'.", c.resolutions.c_str());
+  ZT_PRINT("Supported resolutions: '%s'.", c.resolutions.c_str());
   return true;
 }
 
@@ -406,10 +406,10 @@ void AddConfiguredPackages() {
       ZTFileSystem::RemoveSearchPath(("res://" + name).c_str());
   const std::string chosen = ChooseGraphicsPackage(c.gfx_packages, c.base_package_height, r.height);
   if (chosen.empty()) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Using base package as a gfx package");
+    ZT_LOG(ZT_LOG_SYSTEM, "Using base package as a gfx package");
   } else {
     ZTFileSystem::AddSearchPath(("res://" + chosen).c_str(), true);
-    ZTLog::Log(ZT_LOG_SYSTEM, "Using gfx package '%s'", chosen.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, "Using gfx package '%s'", chosen.c_str());
   }
 }
 

@@ -43,27 +43,27 @@ void LogRecord(ResourceSection section, const ResourceRecord &r) {
   switch (section) {
     case ResourceSection::Bitmaps:
       if (r.has_system_memory)
-        ZTLog::Log(ZT_LOG_SYSTEM, "Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", r.index,
-                   r.width, r.height, name, r.reference_count, r.system_bytes / kKB, r.gpu_bytes / kKB, r.texture_width,
-                   r.texture_height);
+        ZT_LOG(ZT_LOG_SYSTEM, "Bitmap #%.3d %dx%d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB texture=%dx%d", r.index,
+               r.width, r.height, name, r.reference_count, r.system_bytes / kKB, r.gpu_bytes / kKB, r.texture_width,
+               r.texture_height);
       else
-        ZTLog::Log(ZT_LOG_SYSTEM, "Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", r.index, r.width,
-                   r.height, name, r.reference_count, r.gpu_bytes / kKB, r.texture_width, r.texture_height);
+        ZT_LOG(ZT_LOG_SYSTEM, "Bitmap #%.3d %dx%d '%s' refc=%d gpumem=%.1fKB  texture=%dx%d", r.index, r.width,
+               r.height, name, r.reference_count, r.gpu_bytes / kKB, r.texture_width, r.texture_height);
       break;
     case ResourceSection::Sounds:
       if (r.streamed_music)
-        ZTLog::Log(ZT_LOG_SYSTEM, "Assuming Sound #%.3d '%s' is music and not counting its memory", r.index, name);
+        ZT_LOG(ZT_LOG_SYSTEM, "Assuming Sound #%.3d '%s' is music and not counting its memory", r.index, name);
       else
-        ZTLog::Log(ZT_LOG_SYSTEM, "Sound #%.3d '%s' refc=%d sysmem=%.1fKB", r.index, name, r.reference_count,
-                   r.system_bytes / kKB);
+        ZT_LOG(ZT_LOG_SYSTEM, "Sound #%.3d '%s' refc=%d sysmem=%.1fKB", r.index, name, r.reference_count,
+               r.system_bytes / kKB);
       break;
     case ResourceSection::Fonts:
       if (r.has_system_memory)
-        ZTLog::Log(ZT_LOG_SYSTEM, "Font #%.3d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB", r.index, name,
-                   r.reference_count, r.system_bytes / kKB, r.gpu_bytes / kKB);
+        ZT_LOG(ZT_LOG_SYSTEM, "Font #%.3d '%s' refc=%d sysmem=%.1fKB gpumem=%.1fKB", r.index, name, r.reference_count,
+               r.system_bytes / kKB, r.gpu_bytes / kKB);
       else
-        ZTLog::Log(ZT_LOG_SYSTEM, "Font #%.3d '%s' refc=%d gpumem=%.1fKB", r.index, name, r.reference_count,
-                   r.gpu_bytes / kKB);
+        ZT_LOG(ZT_LOG_SYSTEM, "Font #%.3d '%s' refc=%d gpumem=%.1fKB", r.index, name, r.reference_count,
+               r.gpu_bytes / kKB);
       break;
   }
 }
@@ -71,13 +71,13 @@ void LogRecord(ResourceSection section, const ResourceRecord &r) {
 void LogReloadCount(ResourceSection section, int count, int64_t msecs) {
   switch (section) {
     case ResourceSection::Bitmaps:
-      ZTLog::Log(ZT_LOG_SYSTEM, "Reloaded %d changed bitmaps in %d msecs.", count, int(msecs));
+      ZT_LOG(ZT_LOG_SYSTEM, "Reloaded %d changed bitmaps in %d msecs.", count, int(msecs));
       break;
     case ResourceSection::Fonts:
-      ZTLog::Log(ZT_LOG_SYSTEM, "Reloading %d changed fonts in %d msecs.", count, int(msecs));
+      ZT_LOG(ZT_LOG_SYSTEM, "Reloading %d changed fonts in %d msecs.", count, int(msecs));
       break;
     case ResourceSection::Sounds:
-      ZTLog::Log(ZT_LOG_SYSTEM, "Reloading %d changed sound in %d msecs.", count, int(msecs));
+      ZT_LOG(ZT_LOG_SYSTEM, "Reloading %d changed sound in %d msecs.", count, int(msecs));
       break;
   }
 }
@@ -98,18 +98,18 @@ int ReloadKind(const ResourceKind &kind, bool developer_mode) {
     if (!r.loaded || r.source.empty() || r.name.empty() || r.name[0] == '!') continue;
     const FileStamp now = StampOf(r.source);
     if (now.size < 0) {
-      ZTLog::Log(ZT_LOG_WARNING, "Not reloading %s '%s': its file '%s' is gone.", kind.singular, r.name.c_str(),
-                 r.source.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "Not reloading %s '%s': its file '%s' is gone.", kind.singular, r.name.c_str(),
+             r.source.c_str());
       continue;
     }
     // Size alone misses an edit that keeps the dimensions of an uncompressed
     // image or sound; the modification time catches it.
     if (developer_mode && now == r.loaded_stamp) continue;
-    ZTLog::Log(ZT_LOG_SYSTEM, ReloadingFormat(kind.section), r.name.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, ReloadingFormat(kind.section), r.name.c_str());
     if (kind.reload(r.name))
       ++count;
     else
-      ZTLog::Log(ZT_LOG_WARNING, "Reloading %s '%s' failed: the loaded one stays.", kind.singular, r.name.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "Reloading %s '%s' failed: the loaded one stays.", kind.singular, r.name.c_str());
   }
   LogReloadCount(kind.section, count, NowMilliseconds() - start);
   return count;
@@ -162,9 +162,9 @@ void ListResourceUsage() {
   std::vector<Hog> hogs;
   double totals[3] = {0, 0, 0};
   double state_bytes = 0;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Listing Resource Usage.");
+  ZT_LOG(ZT_LOG_SYSTEM, "Listing Resource Usage.");
   for (ResourceSection section : {ResourceSection::Bitmaps, ResourceSection::Sounds, ResourceSection::Fonts}) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "%s", SectionTitle(section));
+    ZT_LOG(ZT_LOG_SYSTEM, "%s", SectionTitle(section));
     for (const ResourceKind &kind : g_kinds) {
       if (kind.section != section) continue;
       if (kind.state_bytes) state_bytes += kind.state_bytes();
@@ -176,22 +176,22 @@ void ListResourceUsage() {
       }
     }
   }
-  ZTLog::Log(ZT_LOG_SYSTEM, "Total %.1fMB allocated for bitmaps in (system+gpu) memory.", totals[0] / kMB);
-  ZTLog::Log(ZT_LOG_SYSTEM, "Total %.1fMB allocated for sounds in system memory.", totals[1] / kMB);
-  ZTLog::Log(ZT_LOG_SYSTEM, "Total %.1fMB allocated for fonts in (system+gpu) memory.", totals[2] / kMB);
-  ZTLog::Log(ZT_LOG_SYSTEM, "Total %.1fKB allocated for all resources.", (totals[0] + totals[1] + totals[2]) / kKB);
-  ZTLog::Log(ZT_LOG_SYSTEM, "ZENTA state size is %.1fKB.", state_bytes / kKB);
+  ZT_LOG(ZT_LOG_SYSTEM, "Total %.1fMB allocated for bitmaps in (system+gpu) memory.", totals[0] / kMB);
+  ZT_LOG(ZT_LOG_SYSTEM, "Total %.1fMB allocated for sounds in system memory.", totals[1] / kMB);
+  ZT_LOG(ZT_LOG_SYSTEM, "Total %.1fMB allocated for fonts in (system+gpu) memory.", totals[2] / kMB);
+  ZT_LOG(ZT_LOG_SYSTEM, "Total %.1fKB allocated for all resources.", (totals[0] + totals[1] + totals[2]) / kKB);
+  ZT_LOG(ZT_LOG_SYSTEM, "ZENTA state size is %.1fKB.", state_bytes / kKB);
   // Largest first; equal sizes keep the listing's order.
   std::stable_sort(hogs.begin(), hogs.end(), [](const Hog &a, const Hog &b) { return a.bytes > b.bytes; });
   if (hogs.size() > size_t(kTopHogs)) hogs.resize(kTopHogs);
-  ZTLog::Log(ZT_LOG_SYSTEM, "TOP%d Memory Hogs", int(hogs.size()));
+  ZT_LOG(ZT_LOG_SYSTEM, "TOP%d Memory Hogs", int(hogs.size()));
   for (const Hog &h : hogs) {
     const ResourceRecord &r = h.record;
     if (h.section == ResourceSection::Bitmaps)
-      ZTLog::Log(ZT_LOG_SYSTEM, "#%.3d %s %.1fMB %dx%d %s", r.index, HogKind(h.section), h.bytes / kMB, r.width,
-                 r.height, r.name.c_str());
+      ZT_LOG(ZT_LOG_SYSTEM, "#%.3d %s %.1fMB %dx%d %s", r.index, HogKind(h.section), h.bytes / kMB, r.width, r.height,
+             r.name.c_str());
     else
-      ZTLog::Log(ZT_LOG_SYSTEM, "#%.3d %s %.1fMB %s", r.index, HogKind(h.section), h.bytes / kMB, r.name.c_str());
+      ZT_LOG(ZT_LOG_SYSTEM, "#%.3d %s %.1fMB %s", r.index, HogKind(h.section), h.bytes / kMB, r.name.c_str());
   }
 }
 

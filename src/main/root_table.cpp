@@ -34,7 +34,7 @@ namespace {
 
 void *Allocate(size_t size) {
   void *p = malloc(size ? size : 1);
-  if (!p) ZTLog::Log(ZT_LOG_ERROR, "Failed to allocate %u bytes of memory.", unsigned(size));
+  if (!p) ZT_LOG(ZT_LOG_ERROR, "Failed to allocate %u bytes of memory.", unsigned(size));
   return p;
 }
 

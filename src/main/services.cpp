@@ -62,7 +62,7 @@ void NotYet(const char *service) {
       return;
     }
   }
-  ZTLog::Log(ZT_LOG_SYSTEM, "%s: not available yet.", service);
+  ZT_LOG(ZT_LOG_SYSTEM, "%s: not available yet.", service);
 }
 
 void SayEarlyNotices() {
@@ -71,7 +71,7 @@ void SayEarlyNotices() {
     std::lock_guard<std::mutex> lock(g_notice_mutex);
     unsaid.swap(g_unsaid);
   }
-  for (const std::string &service : unsaid) ZTLog::Log(ZT_LOG_SYSTEM, "%s: not available yet.", service.c_str());
+  for (const std::string &service : unsaid) ZT_LOG(ZT_LOG_SYSTEM, "%s: not available yet.", service.c_str());
 }
 
 void ResetNotices() {

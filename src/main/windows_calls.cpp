@@ -32,11 +32,11 @@ bool HasUrlScheme(const std::string &url) {
 
 const char *OpenUrl(const char *name, const std::string &url) {
   if (!HasUrlScheme(url)) {
-    ZTLog::Log(ZT_LOG_WARNING, "%s: '%s' is not a URL.", name, url.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "%s: '%s' is not a URL.", name, url.c_str());
     return nullptr;
   }
   const long result = ZTShell::OpenWithSystem(url);
-  ZTLog::Log(ZT_LOG_SYSTEM, "ShellExecute open '%s' returned %x", url.c_str(), unsigned(result));
+  ZT_LOG(ZT_LOG_SYSTEM, "ShellExecute open '%s' returned %x", url.c_str(), unsigned(result));
   return result > 32 ? "YES" : nullptr;
 }
 

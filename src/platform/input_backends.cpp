@@ -14,9 +14,9 @@ void InitializeInputBackends(const zt_program_t *program, const std::vector<std:
   if (gamepads && gamepads->Initialize()) g_backends.push_back(std::move(gamepads));
   // Everything is linked in; named input libraries are never loaded.
   for (const std::string &name : configured_libraries)
-    ZTLog::Log(ZT_LOG_SYSTEM, "In static build mode. Ignoring InputImp Library: '%s'", name.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, "In static build mode. Ignoring InputImp Library: '%s'", name.c_str());
   for (auto &backend : g_backends) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Initializing input implementation '%s'...", backend->GetName());
+    ZT_LOG(ZT_LOG_SYSTEM, "Initializing input implementation '%s'...", backend->GetName());
     backend->Start(program);
   }
 }

@@ -180,7 +180,7 @@ void OnDropFiles(HDROP drop) {
   DragQueryFileW(drop, 0, wide, UINT(kDropPathLimit + 1));
   DragFinish(drop);
   const std::string path = NormaliseDropPath(Utf8(wide));
-  ZTLog::Log(ZT_LOG_INFO, "Dragged and dropped file '%s'.", path.c_str());
+  ZT_LOG(ZT_LOG_INFO, "Dragged and dropped file '%s'.", path.c_str());
   zt_event_t event = NewEvent(ZT_EVENT_FILE_DROPPED);
   auto *dropped = reinterpret_cast<zt_drop_event_t *>(&event);
   dropped->x = point.x;
@@ -216,7 +216,7 @@ LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wparam, LPARA
     case WM_SIZE:
       if (wparam == SIZE_MAXIMIZED) {
         ShowWindow(window, SW_RESTORE);
-        ZTLog::Log(ZT_LOG_SYSTEM, "Window maximized: size %dx%d..", LOWORD(lparam), HIWORD(lparam));
+        ZT_LOG(ZT_LOG_SYSTEM, "Window maximized: size %dx%d..", LOWORD(lparam), HIWORD(lparam));
         Reinitialize(false);
       } else if (wparam == SIZE_MINIMIZED) {
         g_minimised = true;
@@ -344,7 +344,7 @@ Size DesktopSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_
 
 bool CreateEngineWindow(const WindowRequest &request, const char *title, bool accept_drops) {
   if (g_window) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Window already created.");
+    ZT_LOG(ZT_LOG_SYSTEM, "Window already created.");
     return true;
   }
   HINSTANCE instance = GetModuleHandleW(nullptr);
@@ -377,7 +377,7 @@ bool CreateEngineWindow(const WindowRequest &request, const char *title, bool ac
   HWND window = CreateWindowExW(style.extended_style, kClassName, caption.c_str(), style.style, x, y, outer.width,
                                 outer.height, nullptr, nullptr, instance, nullptr);
   if (!window) {
-    ZTLog::Print("! Zenta FAILED to Create Window.");
+    ZT_PRINT("! Zenta FAILED to Create Window.");
     return false;
   }
   g_window = window;
@@ -391,15 +391,15 @@ bool CreateEngineWindow(const WindowRequest &request, const char *title, bool ac
   SetFocus(window);
   if (g_fullscreen) GetWindowRect(window, &g_fullscreen_rect);
   ZTDiagnostics::GetSettings().window = window;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "",
-             request.size.width, request.size.height, desktop.width, desktop.height);
+  ZT_LOG(ZT_LOG_SYSTEM, "Created %swindow (%dx%d) on desktop (%dx%d).", g_fullscreen ? "fullscreen " : "",
+         request.size.width, request.size.height, desktop.width, desktop.height);
   if (accept_drops) DragAcceptFiles(window, TRUE);
   return true;
 }
 
 void DestroyEngineWindow() {
   if (!g_window) return;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Destroying window...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Destroying window...");
   ClipCursor(nullptr);
   ZTDiagnostics::GetSettings().window = nullptr;
   HWND window = g_window;

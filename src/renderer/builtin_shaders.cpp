@@ -135,7 +135,7 @@ ShaderTool::ShaderRecord *MakeBuiltinShader(RendererImplementation &renderer, Bu
   options.read_code = false;
   const char *name = BuiltinShaderName(which);
   if (!ShaderTool::ReadShaderXmlFromMemory(BuiltinShaderXml(which), options, description, log)) {
-    ZTLog::Log(ZT_LOG_ERROR, "Failed to read built-in shader '%s':\n%s", name, log.Text().c_str());
+    ZT_LOG(ZT_LOG_ERROR, "Failed to read built-in shader '%s':\n%s", name, log.Text().c_str());
     return nullptr;
   }
   const uint32_t target = renderer.GetShaderTarget();
@@ -143,7 +143,7 @@ ShaderTool::ShaderRecord *MakeBuiltinShader(RendererImplementation &renderer, Bu
   const char *vertex = ShaderTool::FindTranslatedCode(BuiltinShaderCode(which, false), target, level);
   const char *pixel = ShaderTool::FindTranslatedCode(BuiltinShaderCode(which, true), target, level);
   if (!vertex || !pixel) {
-    ZTLog::Log(ZT_LOG_ERROR, "Built-in shader '%s' has no code for the renderer's shader target.", name);
+    ZT_LOG(ZT_LOG_ERROR, "Built-in shader '%s' has no code for the renderer's shader target.", name);
     return nullptr;
   }
   auto *shader = new ShaderTool::ShaderRecord;
@@ -151,7 +151,7 @@ ShaderTool::ShaderRecord *MakeBuiltinShader(RendererImplementation &renderer, Bu
   shader->state = ShaderTool::ShaderRecord::kStateInUse;
   ShaderTool::FillShaderRecord(*shader, description);
   if (!renderer.CreateProgram(*shader, description, vertex, pixel)) {
-    ZTLog::Log(ZT_LOG_ERROR, "Failed to create built-in shader '%s'.", name);
+    ZT_LOG(ZT_LOG_ERROR, "Failed to create built-in shader '%s'.", name);
     delete shader;
     return nullptr;
   }

@@ -102,7 +102,7 @@ void *ContextImpWGL::Resolve(const char *name) {
 
 void *ContextImpWGL::GetFunction(const char *name) {
   void *function = Resolve(name);
-  if (!function) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to get function '%s'.", name);
+  if (!function) ZT_LOG(ZT_LOG_ERROR, "WGL context failed to get function '%s'.", name);
   return function;
 }
 
@@ -111,7 +111,7 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
   framebuffer_functions_ = false;
   library_ = GetModuleHandleW(L"OpenGL32.dll");
   if (!library_) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to get the OpenGL library handle.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to get the OpenGL library handle.");
     return false;
   }
   if (displays_.empty()) EnumerateDisplays();
@@ -119,7 +119,7 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   HWND temporary =
       CreateWindowExW(0, L"ZentaWindowClass", L"", WS_BORDER, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
-  if (!temporary) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to create a temporary window.");
+  if (!temporary) ZT_LOG(ZT_LOG_ERROR, "WGL context failed to create a temporary window.");
   if (temporary) {
     HDC device = nullptr;
     HGLRC context = nullptr;
@@ -134,10 +134,10 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
         swap_tear_ = HasToken(extensions, "WGL_EXT_swap_control_tear");
       }
       wglMakeCurrent(nullptr, nullptr);
-      if (!wglDeleteContext(context)) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to destroy the rendering context.");
+      if (!wglDeleteContext(context)) ZT_LOG(ZT_LOG_ERROR, "WGL context failed to destroy the rendering context.");
     }
     if (device) ReleaseDC(temporary, device);
-    if (!DestroyWindow(temporary)) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to destroy the temporary window.");
+    if (!DestroyWindow(temporary)) ZT_LOG(ZT_LOG_ERROR, "WGL context failed to destroy the temporary window.");
   }
 
   window_ = static_cast<HWND>(window);
@@ -148,7 +148,7 @@ bool ContextImpWGL::Create(void *window, void *, int first_version_index) {
 bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC &context) {
   device = window ? GetDC(window) : nullptr;
   if (!device) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to get the device context handle of the window.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to get the device context handle of the window.");
     return false;
   }
   PIXELFORMATDESCRIPTOR descriptor{};
@@ -162,7 +162,7 @@ bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC
   if (temporary || !g_choose_pixel_format) {
     format = ChoosePixelFormat(device, &descriptor);
     if (!format) {
-      ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to choose a pixel format.");
+      ZT_LOG(ZT_LOG_ERROR, "WGL context failed to choose a pixel format.");
       return false;
     }
   } else {
@@ -185,24 +185,24 @@ bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC
                               0};
     UINT count = 0;
     if (!g_choose_pixel_format(device, attributes, nullptr, 1, &format, &count) || count == 0) {
-      ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to choose a pixel format.");
+      ZT_LOG(ZT_LOG_ERROR, "WGL context failed to choose a pixel format.");
       return false;
     }
   }
   if (!SetPixelFormat(device, format, &descriptor)) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to set the pixel format.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to set the pixel format.");
     return false;
   }
   if (!temporary) {
     PIXELFORMATDESCRIPTOR chosen{};
     // The counts are bytes; printed as ints, since not every C library knows "%hhi".
     if (DescribePixelFormat(device, format, sizeof chosen, &chosen))
-      ZTLog::Log(ZT_LOG_INFO,
-                 "WGL context chose a pixel format with following attributes:\nRed bits: %i\nGreen bits: "
-                 "%i\nBlue bits: %i\nDepth bits: %i",
-                 int(chosen.cRedBits), int(chosen.cGreenBits), int(chosen.cBlueBits), int(chosen.cDepthBits));
+      ZT_LOG(ZT_LOG_INFO,
+             "WGL context chose a pixel format with following attributes:\nRed bits: %i\nGreen bits: "
+             "%i\nBlue bits: %i\nDepth bits: %i",
+             int(chosen.cRedBits), int(chosen.cGreenBits), int(chosen.cBlueBits), int(chosen.cDepthBits));
     else
-      ZTLog::Log(ZT_LOG_WARNING, "WGL context failed to get the pixel format attributes.");
+      ZT_LOG(ZT_LOG_WARNING, "WGL context failed to get the pixel format attributes.");
   }
   context = nullptr;
   if (g_create_context_attribs) {
@@ -225,17 +225,17 @@ bool ContextImpWGL::SetUpContext(HWND window, bool temporary, HDC &device, HGLRC
   }
   if (!context) {
     if (!temporary)
-      ZTLog::Log(ZT_LOG_WARNING,
-                 "WGL context failed to create a rendering context with advanced method, attempting with simple "
-                 "method...");
+      ZT_LOG(ZT_LOG_WARNING,
+             "WGL context failed to create a rendering context with advanced method, attempting with simple "
+             "method...");
     context = wglCreateContext(device);
   }
   if (!context) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to create the rendering context.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to create the rendering context.");
     return false;
   }
   if (!wglMakeCurrent(device, context)) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to make the rendering context current.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to make the rendering context current.");
     wglDeleteContext(context);
     context = nullptr;
     return false;
@@ -370,7 +370,7 @@ bool ContextImpWGL::LoadFramebufferFunctions() {
   auto find = [&](const char *name) {
     void *function = Resolve(name);
     if (!function) function = Resolve((std::string(name) + "EXT").c_str());
-    if (!function) ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to get function '%s'.", name);
+    if (!function) ZT_LOG(ZT_LOG_ERROR, "WGL context failed to get function '%s'.", name);
     return function;
   };
 #define ZT_FIND(name) gl_.name = reinterpret_cast<decltype(gl_.name)>(find(#name))
@@ -419,14 +419,14 @@ void ContextImpWGL::CreateOffscreen(int width, int height) {
   gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depth_texture_, 0);
   const GLenum status = gl_.glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
-    ZTLog::Log(ZT_LOG_WARNING, "WGL context: fullscreen framebuffer status is not complete (%u).", unsigned(status));
+    ZT_LOG(ZT_LOG_WARNING, "WGL context: fullscreen framebuffer status is not complete (%u).", unsigned(status));
   gl_.glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
 void ContextImpWGL::SetSwapInterval(int interval) {
   if (!g_swap_interval) return;
   if (!g_swap_interval(swap_tear_ ? -interval : interval))
-    ZTLog::Log(ZT_LOG_WARNING, "WGL context failed to set the swap interval.");
+    ZT_LOG(ZT_LOG_WARNING, "WGL context failed to set the swap interval.");
 }
 
 void ContextImpWGL::Destroy() {
@@ -434,7 +434,7 @@ void ContextImpWGL::Destroy() {
   if (!context_) return;
   wglMakeCurrent(nullptr, nullptr);
   if (!wglDeleteContext(context_)) {
-    ZTLog::Log(ZT_LOG_ERROR, "WGL context failed to destroy the rendering context.");
+    ZT_LOG(ZT_LOG_ERROR, "WGL context failed to destroy the rendering context.");
     return;
   }
   // The offscreen objects went with the context.

@@ -74,8 +74,8 @@ ShaderTool::ShaderRecord *CreateBuiltInShader(const char *name, const char *shad
   if (!g_shader_from_memory) return nullptr;
   ShaderTool::ShaderCodeSet code;
   if (!ShaderTool::FindTranslatedCodeSet(vertex_code, pixel_code, target, level, code)) {
-    ZTLog::Log(ZT_LOG_ERROR, "Shader '%s' does not have required code generated, maybe it is not targeted for '%s'?",
-               name, ShaderTool::TargetName(target));
+    ZT_LOG(ZT_LOG_ERROR, "Shader '%s' does not have required code generated, maybe it is not targeted for '%s'?", name,
+           ShaderTool::TargetName(target));
     return nullptr;
   }
   return g_shader_from_memory(name, shader_xml, code);

@@ -202,8 +202,8 @@ bool RendererImplementationOpenGL::Initialize(const RendererSettings &settings, 
   gl_.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &value);
   texture_units_ = value;
   if (texture_units_ < kUnits)
-    ZTLog::Log(ZT_LOG_WARNING, "OpenGL renderer supports %i bitmap inputs instead of ZT_MAX_SHADER_BITMAP_INPUTS (%i).",
-               texture_units_, kUnits);
+    ZT_LOG(ZT_LOG_WARNING, "OpenGL renderer supports %i bitmap inputs instead of ZT_MAX_SHADER_BITMAP_INPUTS (%i).",
+           texture_units_, kUnits);
   max_anisotropy_ = 0;
   if (features_ & kAnisotropicFiltering) {
     GLfloat anisotropy = 1;
@@ -235,7 +235,7 @@ bool RendererImplementationOpenGL::SelectVersion(int override_index) {
   const char *dot = text ? strchr(text, '.') : nullptr;
   driver_minor_ = dot ? atoi(dot + 1) : 0;
   if (driver_major_ * 100 + driver_minor_ < 201) {
-    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer version %i.%i is not supported.", driver_major_, driver_minor_);
+    ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer version %i.%i is not supported.", driver_major_, driver_minor_);
     return false;
   }
   const char *suffix = "";
@@ -244,7 +244,7 @@ bool RendererImplementationOpenGL::SelectVersion(int override_index) {
     gl_.glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &mask);
     suffix = (mask & GL_CONTEXT_CORE_PROFILE_BIT) ? " (core profile)" : " (compatibility profile)";
   }
-  ZTLog::Log(ZT_LOG_INFO, "Using %s renderer version %i.%i%s.", "OpenGL", driver_major_, driver_minor_, suffix);
+  ZT_LOG(ZT_LOG_INFO, "Using %s renderer version %i.%i%s.", "OpenGL", driver_major_, driver_minor_, suffix);
   major_ = driver_major_;
   minor_ = driver_minor_;
   if (override_index >= 0) {
@@ -252,7 +252,7 @@ bool RendererImplementationOpenGL::SelectVersion(int override_index) {
     if (wanted.major * 100 + wanted.minor < major_ * 100 + minor_) {
       major_ = wanted.major;
       minor_ = wanted.minor;
-      ZTLog::Log(ZT_LOG_INFO, "Overriding renderer version to %i.%i.", major_, minor_);
+      ZT_LOG(ZT_LOG_INFO, "Overriding renderer version to %i.%i.", major_, minor_);
     }
   }
   int index = 0;
@@ -260,7 +260,7 @@ bool RendererImplementationOpenGL::SelectVersion(int override_index) {
     ++index;
   glsl_major_ = kVersions[index].glsl_major;
   glsl_minor_ = kVersions[index].glsl_minor;
-  ZTLog::Log(ZT_LOG_INFO, "Using %s Shading Language version %i.%02i.", "OpenGL", glsl_major_, glsl_minor_);
+  ZT_LOG(ZT_LOG_INFO, "Using %s Shading Language version %i.%02i.", "OpenGL", glsl_major_, glsl_minor_);
   shader_header_ = "#version " + std::to_string(glsl_major_ * 100 + glsl_minor_);
   return true;
 }
@@ -315,11 +315,11 @@ bool RendererImplementationOpenGL::LoadFunctions() {
     features_ |= kBgraVertexFormat;
 
   if (features_) {
-    ZTLog::Log(ZT_LOG_INFO, "OpenGL renderer supports the following features:");
+    ZT_LOG(ZT_LOG_INFO, "OpenGL renderer supports the following features:");
     for (size_t bit = 0; bit < std::size(kFeatureNames); ++bit)
-      if (features_ & (1u << bit)) ZTLog::Log(ZT_LOG_INFO, "%s", kFeatureNames[bit]);
+      if (features_ & (1u << bit)) ZT_LOG(ZT_LOG_INFO, "%s", kFeatureNames[bit]);
   } else {
-    ZTLog::Log(ZT_LOG_INFO, "OpenGL renderer doesn't support any features.");
+    ZT_LOG(ZT_LOG_INFO, "OpenGL renderer doesn't support any features.");
   }
 
   if (version < 300) {
@@ -328,7 +328,7 @@ bool RendererImplementationOpenGL::LoadFunctions() {
     } else if (has("GL_EXT_framebuffer_object")) {
       complete = LoadGroup(kFramebuffer, "EXT") && complete;
     } else {
-      ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to get the required extensions.");
+      ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer failed to get the required extensions.");
       return false;
     }
   }
@@ -395,7 +395,7 @@ bool RendererImplementationOpenGL::SetDisplayMode(int display, int width, int he
 
 void RendererImplementationOpenGL::Shutdown() {
   if (!initialised_) return;
-  ZTLog::Log(ZT_LOG_SYSTEM, "Zenta RendererImplementation Shutdown.");
+  ZT_LOG(ZT_LOG_SYSTEM, "Zenta RendererImplementation Shutdown.");
   if (target_framebuffer_) {
     if (framebuffer_ == target_framebuffer_) BindFramebuffer(context_->GetDefaultFramebuffer());
     gl_.glDeleteFramebuffers(1, &target_framebuffer_);
@@ -848,7 +848,7 @@ GLuint RendererImplementationOpenGL::CompileStage(GLenum stage, const char *sour
   const char *stage_name = stage == GL_VERTEX_SHADER ? "vertex" : "fragment";
   const GLuint shader = gl_.glCreateShader(stage);
   if (!shader) {
-    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to create a %s shader.", stage_name);
+    ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer failed to create a %s shader.", stage_name);
     return 0;
   }
   std::string text = shader_header_ + "\n\n";
@@ -860,8 +860,8 @@ GLuint RendererImplementationOpenGL::CompileStage(GLenum stage, const char *sour
   GLint status = 0;
   gl_.glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
   if (!status) {
-    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to compile the %s shader:\n%s", stage_name,
-               InfoLog(shader, false).c_str());
+    ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer failed to compile the %s shader:\n%s", stage_name,
+           InfoLog(shader, false).c_str());
     gl_.glDeleteShader(shader);
     return 0;
   }
@@ -892,7 +892,7 @@ bool RendererImplementationOpenGL::CreateProgram(ShaderTool::ShaderRecord &shade
   }
   const GLuint program = gl_.glCreateProgram();
   if (!program) {
-    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to create a program.");
+    ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer failed to create a program.");
     gl_.glDeleteShader(vertex);
     gl_.glDeleteShader(fragment);
     return false;
@@ -909,8 +909,7 @@ bool RendererImplementationOpenGL::CreateProgram(ShaderTool::ShaderRecord &shade
   gl_.glLinkProgram(program);
   GLint linked = 0;
   gl_.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked)
-    ZTLog::Log(ZT_LOG_ERROR, "OpenGL renderer failed to link a program:\n%s", InfoLog(program, true).c_str());
+  if (!linked) ZT_LOG(ZT_LOG_ERROR, "OpenGL renderer failed to link a program:\n%s", InfoLog(program, true).c_str());
   // The shaders are not needed once linked (or once linking failed).
   for (int round = 0; round < 16; ++round) {
     GLuint attached[10];
@@ -1084,7 +1083,7 @@ void RendererImplementationOpenGL::UnmapBuffer(Buffer *base) {
   const GLenum target = buffer->vertex ? GL_ARRAY_BUFFER : GL_ELEMENT_ARRAY_BUFFER;
   BindBufferForWrite(*buffer);
   if (features_ & kBufferMapping) {
-    if (!gl_.glUnmapBuffer(target)) ZTLog::Log(ZT_LOG_WARNING, "OpenGL renderer failed to unmap buffer memory.");
+    if (!gl_.glUnmapBuffer(target)) ZT_LOG(ZT_LOG_WARNING, "OpenGL renderer failed to unmap buffer memory.");
     buffer->pointer = nullptr;
   } else {
     gl_.glBufferSubData(target, 0, GLsizeiptr(buffer->size), buffer->shadow.data());

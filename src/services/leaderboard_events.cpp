@@ -106,8 +106,8 @@ void PostScoresEvent(const char *category, int filter, int first_rank, const std
     return;
   }
   const int count = int(scores.size());
-  ZTLog::Print("Sending event with scores %d..%d (%d scores of %d) for category '%s' with filter '%s'", first_rank,
-               first_rank + count - 1, count, total, category, FilterName(filter));
+  ZT_PRINT("Sending event with scores %d..%d (%d scores of %d) for category '%s' with filter '%s'", first_rank,
+           first_rank + count - 1, count, total, category, FilterName(filter));
   zt_leaderboard_event_t answer{};
   answer.result = ZT_LEADERBOARD_SCORES;
   answer.category = Copy(category);
@@ -125,8 +125,8 @@ void PostScoresEvent(const char *category, int filter, int first_rank, const std
 }
 
 void PostNoScoresEvent(const char *category, int filter, int total) {
-  ZTLog::Print("Sending event with no scores (%d scores in category) for category '%s' with filter '%s'", total,
-               category, FilterName(filter));
+  ZT_PRINT("Sending event with no scores (%d scores in category) for category '%s' with filter '%s'", total, category,
+           FilterName(filter));
   zt_leaderboard_event_t answer{};
   answer.result = ZT_LEADERBOARD_SCORES;
   answer.category = Copy(category);
@@ -137,8 +137,8 @@ void PostNoScoresEvent(const char *category, int filter, int total) {
 }
 
 void PostErrorEvent(const char *category, int filter, const char *reason) {
-  ZTLog::Print("Sending leaderboards error event for category '%s' filter '%s' with reason '%s'.", category,
-               FilterName(filter), reason);
+  ZT_PRINT("Sending leaderboards error event for category '%s' filter '%s' with reason '%s'.", category,
+           FilterName(filter), reason);
   zt_leaderboard_event_t answer{};
   answer.result = ZT_LEADERBOARD_ERROR;
   answer.category = Copy(category);

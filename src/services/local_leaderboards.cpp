@@ -232,7 +232,7 @@ bool LocalLeaderboardsImplementation::RequestScores(int first_rank, int count, i
     ZTThreading::MutexHold hold(mutex_);
     const LocalCategory *found = table_.Find(category);
     if (!found) {
-      ZTLog::Print("No scores in category '%s', returning 0 scores.", category);
+      ZT_PRINT("No scores in category '%s', returning 0 scores.", category);
       PostNoScoresEvent(category, filter, 0);
       return true;
     }

@@ -70,7 +70,7 @@ BaseImplementation *Resolved(int kind) {
 }
 
 void RegisterModule(ExtensionModule *module, void *library) {
-  ZTLog::Print("Registering extension module '%s'.", Text(module->GetName()));
+  ZT_PRINT("Registering extension module '%s'.", Text(module->GetName()));
   g_modules.insert(g_modules.begin(), Entry{module, library});
 }
 
@@ -98,7 +98,7 @@ bool AdmitModule(ExtensionModule *module, void *library, const char *file_name) 
 }
 
 bool LoadModuleFile(const char *file_name) {
-  ZTLog::Print("Registering module from file '%s'", file_name);
+  ZT_PRINT("Registering module from file '%s'", file_name);
   const std::string path = ZTFileSystem::BaseDirectory(ZTFileSystem::SCHEME_RES) + "/" + file_name;
   void *library = OpenModuleLibrary(path);
   if (!library) {
@@ -122,14 +122,14 @@ void InitializeModules() {
   for (const Entry &entry : g_modules) {
     // A copy: the module may replace its name text while initialising.
     const std::string name = Text(entry.module->GetName());
-    ZTLog::Log(ZT_LOG_SYSTEM, "Initializing extension module '%s'...", name.c_str());
+    ZT_LOG(ZT_LOG_SYSTEM, "Initializing extension module '%s'...", name.c_str());
     if (!entry.module->Initialize(g_zt))
       ZTPopup::ShowErrorPopup(ZT_LOG_WARNING, "Failed to initialize extension '%s'", name.c_str());
   }
 }
 
 void ResolveImplementations() {
-  ZTLog::Log(ZT_LOG_SYSTEM, "Resolving implementations inside extensions modules...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Resolving implementations inside extensions modules...");
   g_resolved_list.clear();
   for (BaseImplementation *&slot : g_resolved) slot = nullptr;
   for (const Resolution &step : kResolutionOrder) {
@@ -146,7 +146,7 @@ void ResolveImplementations() {
                                 Text(entry.module->GetName()), KindName(kind), KindName(step.kind));
         continue;
       }
-      ZTLog::Print(step.message, Text(entry.module->GetName()));
+      ZT_PRINT(step.message, Text(entry.module->GetName()));
       g_resolved[step.kind] = implementation;
       g_resolved_list.push_back(implementation);
       break;
@@ -170,10 +170,10 @@ void StartModules(const zt_api_t *zt) {
 }
 
 void InitializeResolvedImplementations() {
-  ZTLog::Log(ZT_LOG_SYSTEM, "Initializing resolved implementations inside extensions modules...");
+  ZT_LOG(ZT_LOG_SYSTEM, "Initializing resolved implementations inside extensions modules...");
   for (BaseImplementation *implementation : g_resolved_list) {
-    ZTLog::Log(ZT_LOG_SYSTEM, "Initializing %s implementation '%s'...", KindName(implementation->GetKind()),
-               Text(implementation->GetName()));
+    ZT_LOG(ZT_LOG_SYSTEM, "Initializing %s implementation '%s'...", KindName(implementation->GetKind()),
+           Text(implementation->GetName()));
     implementation->Initialize();
   }
   if (auto *notifications = static_cast<NotificationImplementation *>(Resolved(ZT_SERVICE_NOTIFICATION));

@@ -29,7 +29,7 @@ const char *Text(const char *text) { return text ? text : "(null)"; }
 
 int SubmitScore(int filter, zt_score_t *score, const char *category) {
   if (!score) return 0;
-  ZTLog::Print("Submitting score of %d points to category '%s'", score->points, Text(category));
+  ZT_PRINT("Submitting score of %d points to category '%s'", score->points, Text(category));
   LeaderboardsImplementation *service = Leaderboards();
   if (!service) return 0;
   // The service gets a copy: it may rewrite the player name.
@@ -43,23 +43,23 @@ int SubmitScore(int filter, zt_score_t *score, const char *category) {
 }
 
 int RequestScores(int first_rank, int count, int filter, const char *category) {
-  ZTLog::Print("Requesting scores %d..%d (%d scores) for category '%s' with filter '%s'", first_rank,
-               int(int64_t(first_rank) + count - 1), count, Text(category), FilterName(filter));
+  ZT_PRINT("Requesting scores %d..%d (%d scores) for category '%s' with filter '%s'", first_rank,
+           int(int64_t(first_rank) + count - 1), count, Text(category), FilterName(filter));
   LeaderboardsImplementation *service = Leaderboards();
   if (!service) return 0;
   if (!service->RequestScores(first_rank, count, filter, category)) {
-    ZTLog::Print("RequestScores returned false. No return event will be sent.");
+    ZT_PRINT("RequestScores returned false. No return event will be sent.");
     return 0;
   }
   return 1;
 }
 
 int RequestScoresAroundUserRank(int player, int count, const char *category) {
-  ZTLog::Print("Requesting %d scores around user #%d for category '%s'", count, player, Text(category));
+  ZT_PRINT("Requesting %d scores around user #%d for category '%s'", count, player, Text(category));
   LeaderboardsImplementation *service = Leaderboards();
   if (!service) return 0;
   if (!service->RequestScoresAroundUser(player, count, category)) {
-    ZTLog::Print("RequestScoresAroundUserRank returned false. No return event will be sent.");
+    ZT_PRINT("RequestScoresAroundUserRank returned false. No return event will be sent.");
     return 0;
   }
   return 1;
@@ -136,7 +136,7 @@ int Login(int player) {
     CheckCategoryIds();
   }
   if (const int state = service->GetLoginState(player)) return state;
-  ZTLog::Print("Login for player %d", player);
+  ZT_PRINT("Login for player %d", player);
   return service->Login(player);
 }
 

@@ -98,7 +98,7 @@ bool SimulatedLeaderboardsImplementation::Initialize() {
       const char *id = CategoryId(i);
       if (!id) continue;
       const int count = Uniform(0, kMaxFakeScores);
-      ZTLog::Print("Initializing category '%s' with %d fake scores.", id, count);
+      ZT_PRINT("Initializing category '%s' with %d fake scores.", id, count);
       AddCategory(id, count, IsLowestScoreFirst(id));
     }
   }
@@ -278,8 +278,7 @@ void SimulatedCloudImplementation::Shutdown() {
 bool SimulatedCloudImplementation::Save() {
   if (file_blocked_) return false;
   dirty_ = !SaveWhole(kCloudPath, WriteCloudFile(entries_));
-  if (dirty_)
-    ZTLog::Log(ZT_LOG_WARNING, "Simulated cloud: saving '%s' failed; retrying with the next change.", kCloudPath);
+  if (dirty_) ZT_LOG(ZT_LOG_WARNING, "Simulated cloud: saving '%s' failed; retrying with the next change.", kCloudPath);
   return !dirty_;
 }
 
@@ -324,7 +323,7 @@ bool SimulatedSocialImplementation::Login() {
 
 bool SimulatedSocialImplementation::Post(const char *text) {
   if (!logged_in_ || !text || Offline()) return false;
-  ZTLog::Print("Simulated social post: '%s'", text);
+  ZT_PRINT("Simulated social post: '%s'", text);
   return true;
 }
 

@@ -24,10 +24,10 @@ ShaderRecord *ShaderSlotTable::FindOrAllocate(const char *name, bool &already_lo
       return &slots_[i];
     }
   }
-  ZTLog::Print("Caching shader '%s'...", wanted.c_str());
+  ZT_PRINT("Caching shader '%s'...", wanted.c_str());
   const int slot = free_slot >= 0 ? free_slot : highest_used_ + 1;
   if (slot >= kSlotCount) {
-    ZTLog::Log(ZT_LOG_WARNING, "Failed to load shader '%s': Zenta is out of free shaders.", wanted.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "Failed to load shader '%s': Zenta is out of free shaders.", wanted.c_str());
     return nullptr;
   }
   slots_[slot] = ShaderRecord{};
@@ -139,7 +139,7 @@ PrecompiledResult LoadPrecompiledShaderCode(const std::string &shader_name, cons
         set = ShaderCodeSet{};
         return PrecompiledResult::kNone;
       case SourceReader::Result::kReadFailed:
-        ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader: Failed to read shader code file '%s'.", path.c_str());
+        ZT_LOG(ZT_LOG_ERROR, "Failed to load shader: Failed to read shader code file '%s'.", path.c_str());
         set = ShaderCodeSet{};
         return PrecompiledResult::kError;
       case SourceReader::Result::kOk: break;

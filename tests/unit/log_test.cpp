@@ -86,6 +86,30 @@ TEST_F(LogTest, MessagesBelowTheVerboseLevelAreNeitherCountedNorStored) {
   EXPECT_GT(ZTLog::Log(1, "kept"), 0);
 }
 
+// Engine code logs through the inline gate: it must let through exactly what
+// Log and Print record, with their results, and evaluate a rejected message's
+// arguments not at all.
+TEST_F(LogTest, InlineGateAgreesWithLogAndPrintAndSkipsRejectedArguments) {
+  for (bool developer_mode : {false, true}) {
+    for (int verbose = 0; verbose <= 3; ++verbose) {
+      Stop();
+      Start(developer_mode, verbose);
+      const std::string where = "developer " + std::to_string(developer_mode) + " verbose " + std::to_string(verbose);
+      for (int level = 0; level <= 3; ++level) {
+        int evaluated = 0;
+        const int gated = ZT_LOG(level, "m%d", ++evaluated);
+        EXPECT_EQ(gated, ZTLog::Log(level, "m%d", 1)) << where << " level " << level;
+        EXPECT_EQ(evaluated, gated > 0 ? 1 : 0) << where << " level " << level;
+      }
+      int evaluated = 0;
+      const int gated = ZT_PRINT("p%d", ++evaluated);
+      EXPECT_EQ(gated, ZTLog::Print("p%d", 1)) << where;
+      EXPECT_EQ(evaluated, gated > 0 ? 1 : 0) << where;
+      EXPECT_EQ(gated > 0, developer_mode && verbose == 0) << where;
+    }
+  }
+}
+
 TEST_F(LogTest, PrintNeedsDeveloperModeAndVerboseInfo) {
   EXPECT_GT(ZTLog::Print("chatter"), 0);
   ZTDiagnostics::GetSettings().developer_mode = false;
