@@ -322,6 +322,7 @@ void RunFrame() {
   ZTThreading::LockMutex(frame_mutex);
   if (ZTServices::RendererUsable()) {
     const float program_delta = ZTServices::FrameBeginServices(delta);
+    ZTServices::BeginOverlayZoom();
     if (!state.program_initialised) {
       ZTLog::Log(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
       state.program_initialised = true;
@@ -340,6 +341,7 @@ void RunFrame() {
     else if (program->Draw)
       program->Draw(delta);
     CheckStackDepths(depths);
+    ZTServices::EndOverlayZoom();
     ZTServices::FrameEndServices();
   }
   ZTThreading::UnlockMutex(frame_mutex);
