@@ -88,5 +88,6 @@ void EndGraphicsFrame() {
 }
 
 void GraphicsStackDepths(int depths[4]) { StackDepths(depths); }
+bool IsGraphicsReady() { return g_ready; }
 
 }  // namespace ZTGraphics

@@ -401,7 +401,11 @@ void ClearScissorRectangle() {
   Mark(kDirtyScissor);
 }
 
+// A batch is drawn with the transform constants of the shader it was made
+// with, refreshed when it is flushed: so a shader change flushes first, as a
+// transform push does.
 void PushShader(ShaderTool::ShaderRecord *shader) {
+  FlushPending();
   if (g.shader_top >= kStackCapacity - 1) {
     Popup("HighLevelRenderer::PushShader(): Attempting to push to full stack.");
     return;
@@ -413,6 +417,7 @@ void PushShader(ShaderTool::ShaderRecord *shader) {
 }
 
 void PopShader() {
+  FlushPending();
   if (g.shader_top < 0) {
     Popup("HighLevelRenderer::PopShader(): Attempting to pop from empty stack.");
     return;
@@ -425,6 +430,7 @@ void PopShader() {
 
 void SetShader(ShaderTool::ShaderRecord *shader) {
   if (shader && !shader->program) return;  // a shader that is not loaded is ignored
+  FlushPending();
   g.current_shader = shader ? shader : g.default_shader;
   Mark(kDirtyShader | kDirtyTextures);
 }

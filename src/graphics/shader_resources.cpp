@@ -47,6 +47,14 @@ struct State {
   // slot, under `extras_mutex`.
   std::mutex extras_mutex;
   std::unique_ptr<ShaderDescription> descriptions[ShaderTool::ShaderSlotTable::kSlotCount];
+  // The Shader XML as a database for GetShaderDatabase, by slot, under
+  // `extras_mutex`. A reload retires the current one instead of freeing it:
+  // the program may still hold its pointer, so every database handed out
+  // for a slot stays alive until the shader itself is released.
+  struct Databases {
+    DMDatabase *current = nullptr;
+    std::vector<DMDatabase *> retired;
+  } databases[ShaderTool::ShaderSlotTable::kSlotCount];
 
   std::mutex pending_mutex;
   std::condition_variable pending_done;
@@ -144,6 +152,25 @@ int TranslateShaderForRenderer(ShaderRecord *shader, ShaderDescription &descript
 }
 
 uint32_t SlotOf(const ShaderRecord *shader) { return uint32_t(shader->slot); }
+
+void RetireDatabase(ShaderRecord *shader) {
+  if (!InSlotRange(shader)) return;
+  std::lock_guard<std::mutex> lock(S().extras_mutex);
+  State::Databases &databases = S().databases[SlotOf(shader)];
+  if (databases.current) databases.retired.push_back(databases.current);
+  databases.current = nullptr;
+}
+
+void FreeDatabases(ShaderRecord *shader) {
+  if (!InSlotRange(shader)) return;
+  State::Databases gone;
+  {
+    std::lock_guard<std::mutex> lock(S().extras_mutex);
+    std::swap(gone, S().databases[SlotOf(shader)]);
+  }
+  if (gone.current) DataManager::DestroyDatabase(gone.current);
+  for (DMDatabase *database : gone.retired) DataManager::DestroyDatabase(database);
+}
 
 void DestroyProgramOf(ShaderRecord *shader) {
   if (!shader->program) return;
@@ -247,9 +274,9 @@ int LoadShaderFromFile(ShaderRecord *shader, bool copy_description, bool reload)
     ShaderDescription description;
     ShaderTool::TranslationLog log;
     int result = kLoaded;
-    // The Shader XML is read anew on every load; a reload also drops the
-    // database the program may have asked for, so that it sees the new file.
-    if (reload) DataManager::ReleaseDatabaseByPath(shader->name.c_str());
+    // The Shader XML is read anew on every load; after a reload the program
+    // asks again to see the new file's database.
+    if (reload) RetireDatabase(shader);
     if (!ShaderTool::ReadShaderXml(shader->name, options, description, log)) {
       error = log.Text();
     } else if (!renderer) {
@@ -383,6 +410,7 @@ void ReleaseShaderContents(ShaderRecord *shader, bool destroy_program) {
 void ReleaseShader(ShaderRecord *shader) {
   if (!shader) return;
   ReleaseShaderContents(shader, true);
+  FreeDatabases(shader);
   S().slots.Free(shader);
 }
 
@@ -420,6 +448,55 @@ void CreatePendingPrograms() {
     list.erase(list.begin() + long(i));
   }
   state.pending_done.notify_all();
+}
+
+void DropAllPrograms() {
+  State &state = S();
+  std::vector<void *> doomed;
+  {
+    std::lock_guard<std::mutex> lock(state.pending_mutex);
+    doomed.swap(state.doomed_programs);
+  }
+  ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
+  for (void *program : doomed) {
+    ShaderRecord retired;
+    retired.program = program;
+    if (renderer) renderer->DestroyProgram(retired);
+  }
+  for (ShaderRecord *shader : state.slots.UsedSlots()) {
+    if (!shader->program) continue;
+    if (renderer) renderer->DestroyProgram(*shader);
+    shader->program = nullptr;
+    shader->flags &= ~ShaderRecord::kProgramCreated;
+  }
+}
+
+void RestoreAllPrograms() {
+  State &state = S();
+  ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
+  if (!renderer) return;
+  for (ShaderRecord *shader : state.slots.UsedSlots()) {
+    if (shader->program || !shader->code.HasCode() || !InSlotRange(shader)) continue;
+    {
+      // A program still queued is made by the next CreatePendingPrograms.
+      std::lock_guard<std::mutex> lock(state.pending_mutex);
+      if (IsPending(shader)) continue;
+    }
+    ShaderDescription description;
+    {
+      std::lock_guard<std::mutex> lock(state.extras_mutex);
+      const ShaderDescription *kept = state.descriptions[SlotOf(shader)].get();
+      if (!kept) continue;  // never loaded, or its load failed
+      description = *kept;
+    }
+    const bool created =
+        renderer->CreateProgram(*shader, description, CodeText(shader->code, ShaderTool::kVertexShader),
+                                CodeText(shader->code, ShaderTool::kPixelShader));
+    if (created)
+      shader->flags |= ShaderRecord::kProgramCreated;
+    else
+      ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+  }
 }
 
 int PendingProgramCount() {
@@ -521,11 +598,30 @@ int FindShaderTexture(ShaderRecord *shader, const char *name) {
 }
 
 DMDatabase *GetShaderDatabase(ShaderRecord *shader) {
-  if (!shader || !(shader->flags & ShaderRecord::kDescriptionCopied)) return nullptr;
+  if (!shader || !(shader->flags & ShaderRecord::kDescriptionCopied) || !InSlotRange(shader)) return nullptr;
+  State &state = S();
+  {
+    std::lock_guard<std::mutex> lock(state.extras_mutex);
+    if (DMDatabase *database = state.databases[SlotOf(shader)].current) return database;
+  }
   // Built-ins have no file; asking the data manager would only report a miss.
-  // The registry keeps the database, shared with anyone else reading the file.
   if (!ZTFileSystem::FileExists(shader->name.c_str())) return nullptr;
-  return DataManager::GetDatabase(shader->name.c_str());
+  // The shader's own copy, outside the shared registry: nobody else's reload
+  // can free it under the program.
+  DMDatabase *loaded = DataManager::CreateDatabase(shader->name.c_str());
+  if (!loaded || !DataManager::LoadDatabaseFile(loaded, shader->name.c_str())) {
+    if (loaded) DataManager::DestroyDatabase(loaded);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(state.extras_mutex);
+  DMDatabase *&current = state.databases[SlotOf(shader)].current;
+  if (current) {
+    // Another thread loaded it meanwhile; theirs may already be handed out.
+    DataManager::DestroyDatabase(loaded);
+    return current;
+  }
+  current = loaded;
+  return loaded;
 }
 
 const char *GetShaderUserValue(ShaderRecord *shader, const char *name) {

@@ -45,6 +45,12 @@ void SetUpShaderTranslation();
 void CreatePendingPrograms();
 // Main only: releases every shader, program and slot.
 void ShutdownShaders();
+// Main only, around a renderer re-initialisation: DropAllPrograms destroys
+// every program while the old context still exists, keeping each shader's
+// code and description; RestoreAllPrograms makes them again on the new one.
+// Shader records (and the program's pointers to them) stay as they are.
+void DropAllPrograms();
+void RestoreAllPrograms();
 
 // Seams. Files come through the engine's file systems unless a reader is
 // given (tests); pixel texture sources are looked up through `finder`
@@ -71,7 +77,9 @@ void SetShaderPixelConstant(ShaderRecord *shader, int index, const void *data);
 void SetShaderConstant(ShaderRecord *shader, int index, const void *data);
 int FindShaderTexture(ShaderRecord *shader, const char *name);
 // The Shader XML's database (null for built-ins) and the "value" of node
-// `name` in its "user" array.
+// `name` in its "user" array. A database pointer stays valid until the
+// shader is released, also across ReloadShader: a reload retires it (it keeps
+// the old file's contents) and the next call reads the new file.
 DMDatabase *GetShaderDatabase(ShaderRecord *shader);
 const char *GetShaderUserValue(ShaderRecord *shader, const char *name);
 

@@ -324,6 +324,7 @@ void RunFrame() {
   ZTThreading::LockMutex(frame_mutex);
   if (ZTServices::RendererUsable()) {
     const float program_delta = ZTServices::FrameBeginServices(delta);
+    ZTServices::BeginOverlayZoom();
     if (!state.program_initialised) {
       ZT_LOG(ZT_LOG_SYSTEM, "Initializing Program '%s'..", program->title);
       state.program_initialised = true;
@@ -342,6 +343,7 @@ void RunFrame() {
     else if (program->Draw)
       program->Draw(delta);
     CheckStackDepths(depths);
+    ZTServices::EndOverlayZoom();
     ZTServices::FrameEndServices();
   }
   ZTThreading::UnlockMutex(frame_mutex);

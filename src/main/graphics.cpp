@@ -31,6 +31,8 @@ bool StartRenderer() {
     // Translation first: the drawing core's start makes the built-in
     // shaders through the shader resources.
     ZTShaderResources::SetUpShaderTranslation();
+    // After a re-initialisation: the programs the old context took with it.
+    ZTShaderResources::RestoreAllPrograms();
     g_renderer->OnInitialized();
     ZTGraphics::OnRendererReady(g_parameters.width, g_parameters.height);
   }
@@ -122,6 +124,7 @@ void ApplyPendingRendererReinitialisation() {
   if (!g_reinitialise || !g_renderer) return;
   g_reinitialise = false;
   ZTGraphics::OnRendererShutdown();
+  ZTShaderResources::DropAllPrograms();
   g_renderer->Shutdown();
   if (!StartRenderer()) ZT_LOG(ZT_LOG_ERROR, "Renderer re-initialization failed.");
 }

@@ -178,6 +178,12 @@ float FrameBeginServices(float delta) {
   BeginRendererFrame();
   return program_delta;
 }
+void BeginOverlayZoom() {
+  const float zoom = ZTCore::Config().overlay_zoom;
+  ZTWindow::SetPointerZoom(ZTGraphics::IsOverlayZoomed(zoom) ? zoom : 1.0f);
+  ZTGraphics::BeginOverlayZoom(zoom);
+}
+void EndOverlayZoom() { ZTGraphics::EndOverlayZoom(); }
 void DrawBlackScreen() { ClearScreen(0.0f, 0.0f, 0.0f, 1.0f); }
 void StackDepths(int depths[4]) { ZTGraphics::GraphicsStackDepths(depths); }
 void FrameEndServices() {

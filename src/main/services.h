@@ -41,8 +41,13 @@ bool RendererUsable();        // no renderer built yet counts as usable so the p
 // delta for this frame (0 while an extension module pauses the program).
 float FrameBeginServices(float delta);
 void StackDepths(int depths[4]);  // world, view, projection, render target
-void DrawBlackScreen();           // in place of the program's Draw (debug feature)
-void FrameEndServices();          // console, letterbox, batch flush, uploads, present
+// The overlay zoom factor of the "SetOverlayZoom" call: the program's drawing
+// goes into the zoom targets between these two, and the pointer is mapped
+// back through the same factor.
+void BeginOverlayZoom();
+void EndOverlayZoom();
+void DrawBlackScreen();   // in place of the program's Draw (debug feature)
+void FrameEndServices();  // console, letterbox, batch flush, uploads, present
 void ApplyPendingDisplayChanges();
 
 // Seam: in-process tests run the spine without a display, so without the

@@ -1,5 +1,8 @@
 #include "platform/window_layout.h"
 
+#include <atomic>
+#include <cmath>
+
 namespace ZTWindow {
 
 WindowRequest ChooseWindowRequest(bool forced, Size forced_size, Size program, bool windowed, Size desktop) {
@@ -30,6 +33,23 @@ void CentreOnDesktop(Size outer, Size desktop, int &x, int &y) {
   y = (desktop.height - outer.height) / 2;
   if (x < 0) x = 0;
   if (y < 0) y = 0;
+}
+
+namespace {
+std::atomic<float> g_pointer_zoom{1.0f};
+}  // namespace
+
+void SetPointerZoom(float factor) {
+  const bool zoomed = std::isfinite(factor) && factor > 0.0f && std::fabs(factor - 1.0f) >= 0.000001f;
+  g_pointer_zoom = zoomed ? factor : 1.0f;
+}
+
+void MapThroughPointerZoom(int &x, int &y) {
+  const float zoom = g_pointer_zoom;
+  if (zoom == 1.0f) return;
+  constexpr float kOriginX = 0.0f, kOriginY = 0.0f;
+  x = int((float(x) - kOriginX) / zoom);
+  y = int((float(y) - kOriginY) / zoom);
 }
 
 }  // namespace ZTWindow

@@ -36,4 +36,11 @@ WindowStyle StyleFor(const WindowRequest &request, Size desktop);
 // on screen so the caption stays reachable.
 void CentreOnDesktop(Size outer, Size desktop, int &x, int &y);
 
+// The developer's overlay zoom as the pointer sees it: the picture is
+// magnified by `factor` about the screen's top-left corner (the zoom origin),
+// so a client position maps back to (position - origin) / factor. A factor
+// within 0.000001 of 1 (or not finite and above 0) leaves positions alone.
+void SetPointerZoom(float factor);
+void MapThroughPointerZoom(int &x, int &y);
+
 }  // namespace ZTWindow

@@ -111,11 +111,13 @@ RECT ClientRectOnScreen() {
   return {corners[0].x, corners[0].y, corners[1].x, corners[1].y};
 }
 
-// A message's client position in the program's coordinates: in fullscreen
-// the requested size may differ from the client area.
+// A message's client position in the program's coordinates: the overlay
+// zoom magnifies the picture, and in fullscreen the requested size may
+// differ from the client area.
 void ProgramPosition(LPARAM lparam, int &x, int &y) {
   x = GET_X_LPARAM(lparam);
   y = GET_Y_LPARAM(lparam);
+  MapThroughPointerZoom(x, y);
   if (!g_fullscreen) return;
   RECT client{};
   GetClientRect(g_window, &client);

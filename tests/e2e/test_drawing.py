@@ -5,6 +5,8 @@ reports them; the expected values are worked out here independently."""
 import os
 import re
 import shutil
+import subprocess
+import time
 import unittest
 
 from harness import Session, exe, write_prog_xml
@@ -118,6 +120,106 @@ class Drawing(unittest.TestCase):
         self.near("rotated_bottom", BLUE, 0)
         self.near("triangle", (0, 255, 255), 0)
         self.near("buffers", (255, 0, 255), 0)  # filled by a worker, drawn after the frame's service
+
+
+def screenshot(session, path):
+    """The presented screen as (width, height, RGB bytes), through ImageMagick."""
+    subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:" + path], env=session.env, check=True, timeout=30)
+    with open(path, "rb") as f:
+        data = f.read()
+    header = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    return int(header.group(1)), int(header.group(2)), data[header.end():]
+
+
+def box(shot, rgb):
+    """Bounding box (left, top, width, height) of the pixels of exactly `rgb`, or None."""
+    width, height, pixels = shot
+    needle = bytes(rgb)
+    left = top = right = bottom = None
+    for y in range(height):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        at = row.find(needle)
+        while at >= 0 and at % 3:
+            at = row.find(needle, at + 1)
+        if at < 0:
+            continue
+        last = row.rfind(needle)
+        while last >= 0 and last % 3:
+            last = row.rfind(needle, 0, last + 2)
+        left = at // 3 if left is None else min(left, at // 3)
+        right = last // 3 if right is None else max(right, last // 3)
+        top = y if top is None else top
+        bottom = y
+    return None if left is None else (left, top, right - left + 1, bottom - top + 1)
+
+
+class OverlayZoom(unittest.TestCase):
+    """The program draws three 20-pixel squares at (40, 40), (60, 40) and
+    (40, 60); "SetOverlayZoom" 2 shows them twice the size about the window's
+    top-left corner and maps the pointer back; 1 restores the picture."""
+
+    def test_zoom_scales_the_picture_and_the_pointer(self):
+        with Session("overlay_zoom") as s:
+            folder = os.path.join(s.work, "app")
+            os.makedirs(folder)
+            shutil.copy(ZENTA, folder)
+            shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
+            write_prog_xml(folder, application={"fps_limit": "30"},
+                           developer={"developer_mode": "0", "force_windowed": "1"})
+            out = os.path.join(s.work, "fixture.txt")
+            control = os.path.join(s.work, "control.txt")
+            proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
+                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_SCENE": "zoom",
+                                "FIXTURE_CONTROL": windows_path(control), "FIXTURE_DRAWS": "6000"})
+
+            def lines():
+                try:
+                    with open(out, encoding="utf-8", errors="replace") as f:
+                        return f.read().splitlines()
+                except FileNotFoundError:
+                    return []
+
+            def wait_for(line, start=0, timeout=60):
+                deadline = time.time() + timeout
+                while time.time() < deadline and proc.poll() is None:
+                    if line in lines()[start:]:
+                        return True
+                    time.sleep(0.1)
+                return False
+
+            def zoom_to(factor, step):
+                start = len(lines())
+                with open(control, "w") as f:
+                    f.write(factor + "\n")
+                self.assertTrue(wait_for(f"shown {factor}", start), lines())
+                time.sleep(0.3)
+                shot = screenshot(s, os.path.join(s.work, f"shot{step}.ppm"))
+                return {name: box(shot, rgb) for name, rgb in (("red", RED), ("green", GREEN), ("blue", BLUE))}
+
+            try:
+                plain = zoom_to("1", 1)
+                self.assertEqual(plain["red"][2:], (20, 20), plain)
+                x0, y0 = plain["red"][0] - 40, plain["red"][1] - 40  # the client area's corner on screen
+                self.assertEqual(plain["green"], (x0 + 60, y0 + 40, 20, 20), plain)
+                self.assertEqual(plain["blue"], (x0 + 40, y0 + 60, 20, 20), plain)
+
+                zoomed = zoom_to("2", 2)
+                self.assertIn("zoom 2", lines())
+                self.assertEqual(zoomed["red"], (x0 + 80, y0 + 80, 40, 40), zoomed)
+                self.assertEqual(zoomed["green"], (x0 + 120, y0 + 80, 40, 40), zoomed)
+                self.assertEqual(zoomed["blue"], (x0 + 80, y0 + 120, 40, 40), zoomed)
+
+                # The pointer at window point (100, 61) is program point (50, 30).
+                s.xdotool("mousemove", str(x0 + 300), str(y0 + 300))
+                s.xdotool("mousemove", str(x0 + 100), str(y0 + 61))
+                self.assertTrue(wait_for("pointer 50 30", timeout=20), lines())
+
+                self.assertEqual(zoom_to("1", 3), plain)
+            finally:
+                with open(control, "w") as f:
+                    f.write("quit\n")
+            run = s.finish(proc, 60)
+            self.assertEqual(run.code, 0, run)
 
 
 if __name__ == "__main__":

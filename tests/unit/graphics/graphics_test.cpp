@@ -101,6 +101,36 @@ TEST_F(GraphicsTest, ModeTextureAndStateChangesFlush) {
                                                       "triangles 2", "triangles 2"}));
 }
 
+// What was batched under a shader is drawn with that shader's transform:
+// popping it (or setting another) first flushes.
+TEST_F(GraphicsTest, ShaderChangesDrawWhatWasBatchedUnderTheOldShader) {
+  ShaderTool::ShaderRecord *field = renderer.CreateDistanceFieldShader();
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->program, nullptr);
+  ShaderTool::ShaderConstantTable &constants = field->constants[ShaderTool::kVertexConstants];
+  const int matrix = constants.Find("world_view_proj");
+  ASSERT_GE(matrix, 0);
+  auto *slot = reinterpret_cast<zt_shader_t *>(field);
+  for (int variant = 0; variant < 2; ++variant) {
+    SCOPED_TRACE(variant == 0 ? "push and pop" : "set");
+    memset(constants.Data(matrix), 0, 64);
+    renderer.ClearCounts();
+    if (variant == 0)
+      gx->PushShader(slot);
+    else
+      gx->SetShader(slot);
+    gx->DrawFilledRectangle(0, 0, 5, 5);
+    if (variant == 0)
+      gx->PopShader();
+    else
+      gx->SetShader(nullptr);
+    EXPECT_EQ(renderer.draws, (std::vector<std::string>{"triangles 2"}));
+    float m[16];
+    memcpy(m, constants.Data(matrix), sizeof m);
+    EXPECT_NE(m[0], 0.0f);  // the projection reached the shader that drew
+  }
+}
+
 TEST_F(GraphicsTest, TransparentBitmapsNeitherDrawNorFlush) {
   zt_bitmap_t *b = Bitmap("clear");
   gx->DrawBitmap(b, 0, 0);
@@ -372,6 +402,50 @@ TEST_F(GraphicsTest, DefaultProjectionIsOnePixelPerUnitAtDepthHalf) {
   zt_matrix_t same;
   gx->GetProjectionTransform(&same);
   EXPECT_EQ(memcmp(&same, &p, sizeof p), 0);
+}
+
+// The frame sends the program's drawing into the zoom targets and draws
+// them back as one quad; the program sees a screen-sized target, and what
+// it leaves pushed does not strand the zoom target on the stack.
+TEST_F(GraphicsTest, OverlayZoomDrawsTheProgramThroughScreenSizedTargets) {
+  ZTGraphics::BeginOverlayZoom(1.0000001f);  // within the tolerance: no zoom
+  EXPECT_EQ(gx->GetRenderTargets()->color[0], nullptr);
+  ZTGraphics::EndOverlayZoom();
+
+  ZTGraphics::BeginOverlayZoom(2.0f);
+  const zt_render_target_set_t *set = gx->GetRenderTargets();
+  ASSERT_NE(set->color[0], nullptr);
+  EXPECT_STREQ(set->color[0]->name, "OVERLAY_ZOOM_COLOR");
+  ASSERT_NE(set->depth, nullptr);
+  EXPECT_STREQ(set->depth->name, "OVERLAY_ZOOM_DEPTH");
+  zt_bitmap_t *color = set->color[0];
+  int width = 0, height = 0;
+  gx->GetRenderTargetSize(&width, &height);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  zt_bitmap_t *program_target = Bitmap("program_target", 8, 8, true);
+  gx->PushRenderTarget(program_target);  // left pushed by the program
+  renderer.ClearCounts();
+  ZTGraphics::EndOverlayZoom();
+  Flush();
+  EXPECT_EQ(renderer.draws, (std::vector<std::string>{"triangles 2"}));
+  int depths[4];
+  ZTGraphics::GraphicsStackDepths(depths);
+  EXPECT_EQ(depths[3], 1);
+  EXPECT_EQ(Logged("Attempting to pop from empty stack."), 0);
+
+  // A new screen size: the same records, resized.
+  ZTGraphics::EndGraphicsFrame();
+  ZTGraphics::BeginGraphicsFrame(800, 600);
+  ZTGraphics::BeginOverlayZoom(0.5f);
+  EXPECT_EQ(gx->GetRenderTargets()->color[0], color);
+  EXPECT_EQ(color->width, 800);
+  EXPECT_EQ(color->height, 600);
+  gx->PopRenderTargets();  // the program popped the zoom target itself
+  ZTGraphics::EndOverlayZoom();
+  ZTGraphics::GraphicsStackDepths(depths);
+  EXPECT_EQ(depths[3], 1);
+  EXPECT_EQ(Logged("Attempting to pop from empty stack."), 0);
 }
 
 }  // namespace

@@ -359,6 +359,44 @@ TEST_F(ShaderResourcesTest, ReloadKeepsTheOldProgramWhenTheNewVersionFails) {
   EXPECT_EQ(FindShaderPixelConstant(shader, "tint"), -1);
 }
 
+// A lost device takes every GL object with its context: the same shader
+// records must draw again on the new one, built-ins included, while a shader
+// left without a program (its load failed) stays without one.
+TEST_F(ShaderResourcesTest, ProgramsAreMadeAgainAfterTheRendererRestarts) {
+  Start();
+  PreTranslate(150);
+  ShaderRecord *shader = LoadShader("shaders/tint.xml");
+  ShaderRecord *builtin = renderer->CreateDefaultShader();
+  files.files["shaders/broken.xml"] = "<root/>";
+  ShaderRecord *broken = LoadShader("shaders/broken.xml");
+  ASSERT_TRUE(IsShaderLoaded(shader));
+  ASSERT_TRUE(IsShaderLoaded(builtin));
+  ASSERT_FALSE(IsShaderLoaded(broken));
+
+  gl.Clear();
+  DropAllPrograms();
+  EXPECT_EQ(gl.Count("glDeleteProgram"), 2);  // while the old context still exists
+  renderer->Shutdown();
+  ZTRenderer::RendererSettings settings;
+  ZTRenderer::DisplayParameters parameters;
+  parameters.width = parameters.height = 64;
+  ASSERT_TRUE(renderer->Initialize(settings, parameters));
+  SetUpShaderTranslation();
+  RestoreAllPrograms();
+  EXPECT_EQ(gl.Count("glLinkProgram"), 2);
+  EXPECT_TRUE(IsShaderReady(shader));
+  EXPECT_TRUE(IsShaderReady(builtin));
+  EXPECT_FALSE(IsShaderLoaded(broken));
+  EXPECT_EQ(renderer->CreateDefaultShader(), builtin);  // the renderer's start finds it as it is
+
+  // Its constants still reach the new program.
+  const float tint[4] = {0.25f, 0.5f, 0.75f, 1};
+  SetShaderPixelConstant(shader, FindShaderPixelConstant(shader, "tint"), tint);
+  gl.Clear();
+  Draw(shader);
+  EXPECT_TRUE(gl.Has("glUniform4fv(5,1,[0.25 0.5 0.75 1])"));
+}
+
 TEST_F(ShaderResourcesTest, DistanceFieldBuiltInPicksTheCodeOfTheRenderersTarget) {
   struct Case {
     const char *driver;
@@ -448,6 +486,39 @@ TEST_F(ShaderFilesTest, UserValuesComeFromTheShaderXml) {
   EXPECT_STREQ(GetShaderUserValue(shader, "blend"), "additive");
   EXPECT_EQ(GetShaderUserValue(shader, "missing"), nullptr);
   EXPECT_EQ(GetShaderDatabase(renderer->CreateDistanceFieldShader()), nullptr);  // built-ins have no file
+}
+
+// A program may keep the database pointer across a reload: it stays readable
+// with the old file's values, and asking again gives the new file's.
+TEST_F(ShaderFilesTest, DatabaseHandedOutSurvivesAReload) {
+  auto with_blend = [](const char *value) {
+    std::string xml = kTintXml;
+    xml.replace(xml.find("</root>"), 0,
+                std::string("<array id=\"user\"><node id=\"blend\" value=\"") + value + "\"/></array>\n");
+    return xml;
+  };
+  auto blend = [](DMDatabase *database) {
+    const DMNode *node = DataManager::FindNode(DataManager::FindArray(database, "user"), "blend");
+    return std::string(node ? DataManager::GetParameter(node, "value") : "<none>");
+  };
+  WriteDisk("res/shaders/tint.xml", with_blend("additive"));
+  Start();
+  ShaderRecord *shader = LoadShader("shaders/tint.xml");
+  ASSERT_TRUE(IsShaderLoaded(shader)) << LastError();
+  DMDatabase *before = GetShaderDatabase(shader);
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(GetShaderDatabase(shader), before);  // read once
+
+  WriteDisk("res/shaders/tint.xml", with_blend("multiply"));
+  ReloadShader(shader);
+  ASSERT_TRUE(IsShaderLoaded(shader)) << LastError();
+  EXPECT_EQ(blend(before), "additive");
+  DMDatabase *after = GetShaderDatabase(shader);
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(blend(after), "multiply");
+  EXPECT_STREQ(GetShaderUserValue(shader, "blend"), "multiply");
+  EXPECT_EQ(blend(before), "additive");
 }
 
 }  // namespace

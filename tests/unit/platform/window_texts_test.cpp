@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/window_layout.h"
@@ -83,6 +84,27 @@ TEST(WindowLayout, ModesAndSizes) {
   CentreOnDesktop({1300, 800}, desktop, x, y);
   EXPECT_EQ(x, 0);
   EXPECT_EQ(y, 0);
+}
+
+TEST(WindowLayout, PointerMapsBackThroughTheOverlayZoom) {
+  const struct {
+    float zoom;
+    int x, y, want_x, want_y;
+  } cases[] = {
+      {2.0f, 100, 61, 50, 30},         // the picture is magnified about the top-left corner
+      {0.5f, 100, 61, 200, 122},       // and shrunk the same way
+      {1.0000005f, 100, 61, 100, 61},  // within the tolerance of 1: no zoom
+      {0.0f, 100, 61, 100, 61},        // refused factors leave positions alone
+      {-2.0f, 100, 61, 100, 61},      {std::numeric_limits<float>::quiet_NaN(), 100, 61, 100, 61},
+  };
+  for (const auto &c : cases) {
+    SetPointerZoom(c.zoom);
+    int x = c.x, y = c.y;
+    MapThroughPointerZoom(x, y);
+    EXPECT_EQ(x, c.want_x) << c.zoom;
+    EXPECT_EQ(y, c.want_y) << c.zoom;
+  }
+  SetPointerZoom(1.0f);
 }
 
 }  // namespace
