@@ -11,6 +11,7 @@
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/bitmap_loader.h"
 #include "graphics/high_level_renderer.h"
 #include "renderer/renderer_implementation.h"
 #include "threading/named_mutex.h"
@@ -69,10 +70,7 @@ void DestroyTextureNow(ZTRenderer::Texture *texture) {
 // Texture destruction asked off the main thread waits for the main thread
 // like creation does: the record only forgets the handle here.
 std::vector<ZTRenderer::Texture *> g_doomed_textures;  // under LOCK_RESOURCE_QUEUE
-void ReleaseTexture(BitmapRecord &r) {
-  ZTRenderer::Texture *texture = r.surface.texture;
-  r.surface.texture = nullptr;
-  r.surface.texture_width = r.surface.texture_height = 0;
+void ReleaseTextureHandle(ZTRenderer::Texture *texture) {
   if (!texture) return;
   if (CanMakeTexturesHere()) {
     if (ZTThreading::IsMainThread()) UnbindTexture(texture);
@@ -83,18 +81,41 @@ void ReleaseTexture(BitmapRecord &r) {
   }
 }
 
+// With frames, the surface only shows one frame: the frames own the pixels
+// and textures (a BMS's frames all share the atlas texture), so each is freed
+// once, through the frames.
+void ReleaseTexture(BitmapRecord &r) {
+  ZTRenderer::Texture *texture = r.surface.texture;
+  r.surface.texture = nullptr;
+  r.surface.texture_width = r.surface.texture_height = 0;
+  if (r.frames.empty()) {
+    ReleaseTextureHandle(texture);
+    return;
+  }
+  ZTRenderer::Texture *previous = nullptr;
+  for (BitmapFrame &frame : r.frames) {
+    if (frame.texture && frame.texture != previous) ReleaseTextureHandle(frame.texture);
+    previous = frame.texture;
+    frame.texture = nullptr;
+  }
+}
+
 void FreePixels(BitmapRecord &r) {
-  free(r.surface.pixels);
+  if (r.frames.empty()) free(r.surface.pixels);
+  for (BitmapFrame &frame : r.frames) {
+    free(frame.pixels);
+    frame.pixels = nullptr;
+    frame.pixel_width = frame.pixel_height = 0;
+  }
   r.surface.pixels = nullptr;
 }
 
 void FreeFrames(BitmapRecord &r) {
-  for (BitmapFrame &frame : r.frames) {
-    if (frame.pixels != r.surface.pixels) free(frame.pixels);
-    if (frame.texture != r.surface.texture) DestroyTextureNow(frame.texture);
-  }
+  ReleaseTexture(r);
+  FreePixels(r);
   r.frames.clear();
   r.pub.frame = 0;
+  r.logical_width = r.logical_height = 0;
 }
 
 // Uploads the pixel buffer as the bitmap's texture (replacing any).
@@ -132,10 +153,20 @@ void MakeRenderTargetTexture(BitmapRecord &r) {
   r.queued_texture = true;
 }
 
-// Files are read by the image loaders, which join this table later.
-bool LoadBitmapSource(BitmapRecord &r) {
-  ZTLog::Log(ZT_LOG_WARNING, "Loading bitmap '%s' from a file is not available yet.", r.name.c_str());
-  return false;
+// A fresh load replaces everything the record had: pixels, textures and
+// frames. Textures are made here only where this thread may make them; else
+// the pixels are kept for the main thread's upload.
+bool LoadBitmapSource(BitmapRecord &r, bool want_pixels, bool want_texture) {
+  FreeFrames(r);
+  ReleaseTexture(r);
+  FreePixels(r);
+  const bool upload = want_texture && CanMakeTexturesHere();
+  if (!LoadRecordSource(r, want_pixels || (want_texture && !upload), upload)) {
+    r.pub.state = ZT_BITMAP_STATE_KNOWN;
+    return false;
+  }
+  if (!r.frames.empty()) SetBitmapFrame(&r.pub, 0);
+  return true;
 }
 
 bool LoadForMode(BitmapRecord &r, int mode) {
@@ -149,9 +180,9 @@ bool LoadForMode(BitmapRecord &r, int mode) {
   const bool want_pixels = mode & ZT_CACHE_PIXELS, want_texture = mode & ZT_CACHE_RENDERER;
   if ((want_pixels && !r.surface.pixels) || (want_texture && !r.surface.texture && !r.surface.pixels)) {
     if (!reloadable) return r.surface.pixels != nullptr;
-    if (!LoadBitmapSource(r)) return false;
+    if (!LoadBitmapSource(r, want_pixels, want_texture)) return false;
   }
-  if (want_texture && !r.surface.texture && r.surface.pixels) {
+  if (want_texture && !r.surface.texture && r.surface.pixels && r.frames.empty()) {
     if (CanMakeTexturesHere())
       UploadPixels(r);
     else
@@ -169,24 +200,27 @@ void ApplyCacheMode(BitmapRecord &r, int mode) {
   }
   WaitAndMarkBusy(r);
   if (Counting() && r.pub.reference_count <= 0) r.pub.cache_mode = uint8_t(mode);
-  while (!LoadForMode(r, mode)) {
-    const int answer = ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "Failed to load bitmap '%s'.", r.name.c_str());
+  bool loaded = false;
+  while (!(loaded = LoadForMode(r, mode))) {
+    const std::string text = "Failed to load bitmap '" + r.name + "'.";
+    const int answer = ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_CANCEL_TRY_CONTINUE, text.c_str(), false);
     if (answer != ZT_POPUP_RESULT_TRY_AGAIN) break;
   }
   if (mode == ZT_CACHE_NOTHING) {
     FreeFrames(r);
     r.pub.state = ZT_BITMAP_STATE_KNOWN;
   }
-  r.pub.cache_mode = uint8_t(mode);
+  // A failed load keeps the old mode, so the next get tries the file again.
+  if (loaded || mode == ZT_CACHE_NOTHING) r.pub.cache_mode = uint8_t(mode);
   Publish(r);
   ClearBusy(r);
 }
 
 // Drops everything and frees the record.
 void FreeRecord(BitmapRecord &r) {
+  FreeFrames(r);
   ReleaseTexture(r);
   FreePixels(r);
-  FreeFrames(r);
   r.name.clear();
   r.path.clear();
   r.pub.state = ZT_BITMAP_STATE_FREE;
@@ -223,6 +257,7 @@ void InitialiseRecord(BitmapRecord &r, const std::string &name, uint32_t hash) {
   r.queued_texture = false;
   r.frames.clear();
   r.pub.frame = 0;
+  r.logical_width = r.logical_height = 0;
 }
 
 std::string ValidName(const char *name) {
@@ -396,8 +431,8 @@ void Publish(BitmapRecord &r) {
   zt_bitmap_t &p = r.pub;
   p.name = r.name.empty() ? nullptr : r.name.data();
   p.source_path = r.path.empty() ? nullptr : r.path.data();
-  p.width = r.surface.width;
-  p.height = r.surface.height;
+  p.width = r.logical_width > 0 ? r.logical_width : r.surface.width;
+  p.height = r.logical_height > 0 ? r.logical_height : r.surface.height;
   p.depth = r.surface.depth;
   p.pixels = r.surface.pixels;
   p.pixel_width = r.surface.pixels ? r.surface.width : 0;
@@ -431,10 +466,13 @@ void ShutdownBitmapTable() {
   // with the renderer.
   for (int i = 0; i < g_high_water; ++i) {
     BitmapRecord &r = Table()[i];
-    for (BitmapFrame &frame : r.frames)
-      if (frame.texture != r.surface.texture) DestroyTextureNow(frame.texture);
-    for (BitmapFrame &frame : r.frames) frame.texture = nullptr;
-    DestroyTextureNow(r.surface.texture);
+    ZTRenderer::Texture *previous = nullptr;
+    for (BitmapFrame &frame : r.frames) {
+      if (frame.texture != previous) DestroyTextureNow(frame.texture);
+      previous = frame.texture;
+      frame.texture = nullptr;
+    }
+    if (r.frames.empty()) DestroyTextureNow(r.surface.texture);
     r.surface.texture = nullptr;
     r.queued_texture = false;
     Publish(r);
@@ -672,7 +710,7 @@ int ResizeBitmap(zt_bitmap_t *bitmap, int width, int height) {
   if (!bitmap) return 0;
   BitmapRecord &r = *Record(bitmap);
   const bool pixels_match = !r.surface.pixels || (bitmap->pixel_width == width && bitmap->pixel_height == height);
-  if (r.surface.width == width && r.surface.height == height && pixels_match) return 1;
+  if (bitmap->width == width && bitmap->height == height && pixels_match) return 1;
   ClampSize("ZT_Graphics_ResizeBitmap", r.name, width, height);
   if (r.pub.flags & ZT_BITMAP_RENDER_TARGET) {
     if (IsCurrentTarget(bitmap)) {
@@ -685,10 +723,13 @@ int ResizeBitmap(zt_bitmap_t *bitmap, int width, int height) {
   }
   WaitAndMarkBusy(r);
   uint32_t *resized = ResamplePixels(r.surface.pixels, r.surface.width, r.surface.height, width, height);
+  // A resized sequence becomes a plain bitmap of the frame it showed.
+  FreeFrames(r);
   FreePixels(r);
   r.surface.pixels = resized;
   r.surface.width = width;
   r.surface.height = height;
+  r.logical_width = r.logical_height = 0;
   Publish(r);
   ClearBusy(r);
   return resized != nullptr;
@@ -724,8 +765,14 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int) {
     ZTLog::Log(ZT_LOG_ERROR, "Unable to save bitmap as pixels data is null.");
     return 0;
   }
-  ZTLog::Log(ZT_LOG_WARNING, "Saving bitmap '%s' to '%s' is not available yet.", r.name.c_str(), path ? path : "");
-  return 0;
+  if (!path || !*path) {
+    ZTLog::Log(ZT_LOG_ERROR, "Unable to save bitmap '%s': no path given.", r.name.c_str());
+    return 0;
+  }
+  WaitAndMarkBusy(r);
+  const bool saved = SaveRecordPixels(r, path);
+  ClearBusy(r);
+  return saved;
 }
 
 void SetBitmapCacheMode(zt_bitmap_t *bitmap, int mode) {
@@ -739,9 +786,14 @@ void SetBitmapFrame(zt_bitmap_t *bitmap, int index) {
   const int count = int(r.frames.size());
   index = index < 0 ? 0 : index % count;
   const BitmapFrame &frame = r.frames[size_t(index)];
-  r.surface.width = frame.width;
-  r.surface.height = frame.height;
+  // The surface borrows the frame's pixels and texture; the frames keep them.
+  r.surface.width = frame.pixels ? frame.pixel_width : frame.width;
+  r.surface.height = frame.pixels ? frame.pixel_height : frame.height;
+  r.logical_width = frame.width;
+  r.logical_height = frame.height;
   r.surface.pixels = frame.pixels;
+  r.surface.texture_width = frame.texture_width;
+  r.surface.texture_height = frame.texture_height;
   r.surface.left = frame.left;
   r.surface.top = frame.top;
   r.surface.right = frame.right;

@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_shader_slots.h"
 #include "graphics/high_level_renderer.h"
+#include "graphics/shader_resources.h"
 #include "renderer/builtin_shaders.h"
 #include "renderer/renderer_implementation.h"
 
@@ -34,7 +35,11 @@ void MakeWhiteBitmap() {
 
 }  // namespace
 
-void InitializeGraphicsResources() { InitializeBitmapTable(); }
+void InitializeGraphicsResources() {
+  InitializeBitmapTable();
+  // A shader's texture named by its source file is an ordinary bitmap.
+  ZTShaderResources::SetBitmapFinder([](const char *name) -> void * { return GetBitmap(name); });
+}
 
 void OnRendererReady(int width, int height) {
   ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
