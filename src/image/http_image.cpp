@@ -80,8 +80,7 @@ std::string FetchHttpImage(const std::string &url) {
                                    uint32_t(reply.body.size());
   if (file) ZTFileSystem::CloseFile(file);
   if (!written) {
-    ZTLog::Log(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache",
-               url.c_str());
+    ZTLog::Log(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache", url.c_str());
     ZTFileSystem::DeleteFile(path.c_str());
     return "";
   }
