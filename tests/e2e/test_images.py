@@ -4,10 +4,12 @@ generated from its frames, kept pixels, manifest sizes), draws them and reads
 the pixels back; its saved files are read back with ImageMagick; a missing
 file's popup is answered with Try again once the file exists."""
 import glob
+import http.server
 import os
 import re
 import shutil
 import subprocess
+import threading
 import time
 import unittest
 
@@ -57,6 +59,37 @@ def make_pictures(folder):
         f.write(MANIFEST)
 
 
+class ImageServer(http.server.BaseHTTPRequestHandler):
+    """net.png, typed (a JPEG known only by its Content-Type), gone.png (404)."""
+    files = {}
+
+    def do_GET(self):
+        found = self.files.get(self.path)
+        if not found:
+            self.send_response(404)
+            self.end_headers()
+            return
+        self.send_response(200)
+        self.send_header("Content-Type", found[0])
+        self.send_header("Content-Length", str(len(found[1])))
+        self.end_headers()
+        self.wfile.write(found[1])
+
+    def log_message(self, *args):
+        pass
+
+
+def serve_images(work):
+    for name, rgb, kind in (("net.png", (255, 0, 255), "image/png"), ("typed.jpg", (0, 255, 255), "image/jpeg")):
+        path = os.path.join(work, name)
+        solid(path, rgb)
+        with open(path, "rb") as f:
+            ImageServer.files["/" + name.replace(".jpg", "")] = (kind, f.read())
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), ImageServer)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
 def user_files(session, name):
     return glob.glob(os.path.join(session.prefix, "drive_c", "users", "*", "AppData", "**", name), recursive=True)
 
@@ -89,18 +122,23 @@ class Images(unittest.TestCase):
     def setUpClass(cls):
         with Session("images") as s:
             folder = prepare(s, {"developer_mode": "1"})
-            for name in ("kept.png", "kept.tga", "solid.jpg", "kept.gif", "pics_walk.bms"):
+            for name in ("kept.png", "kept.tga", "solid.jpg", "kept.gif", "pics_walk.bms", "http___127.0.0.1_*"):
                 for old in glob.glob(os.path.join(s.prefix, "drive_c", "**", name), recursive=True):
                     os.remove(old)
+            server = serve_images(s.work)
             out = os.path.join(s.work, "fixture.txt")
+            http_base = f"http://127.0.0.1:{server.server_address[1]}/"
             proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
-                           env={"FIXTURE_OUT": windows_path(out)})
+                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_HTTP": http_base})
             cls.run_result = s.finish(proc, 120)
+            server.shutdown()
             with open(out, encoding="utf-8", errors="replace") as f:
                 cls.lines = f.read().splitlines()
             cls.saved = {name: [rgba_of(path) for path in user_files(s, name)]
                          for name in ("kept.png", "kept.tga", "solid.jpg")}
             cls.saved["kept.gif"] = user_files(s, "kept.gif")
+            cls.http_cached = glob.glob(os.path.join(s.prefix, "drive_c", "**", "http___127.0.0.1_*"),
+                                        recursive=True)
             cls.generated = glob.glob(os.path.join(s.prefix, "drive_c", "**", "pics_walk.bms"), recursive=True)
         cls.px, cls.bitmaps = parse(cls.lines)
 
@@ -159,6 +197,14 @@ class Images(unittest.TestCase):
         self.assertIn("Manifest data and source have different aspect ratios for bitmap 'skewed' (32 x 8 vs 8 x 8)",
                       self.run_result.out)
         self.assertNotIn("for bitmap 'sized'", self.run_result.out)
+
+    def test_http_images_download_into_the_cache_and_fail_clearly(self):
+        self.near("net", (255, 0, 255))
+        self.near("typed", (0, 255, 255), 8)
+        cached = sorted(re.sub(r"_\d+_", "_PORT_", os.path.basename(path)) for path in self.http_cached)
+        self.assertEqual(cached, ["http___127.0.0.1_PORT_net.png", "http___127.0.0.1_PORT_typed.jpg"])
+        self.assertEqual(self.bitmaps["gone"]["state"], "1")
+        self.assertRegex(self.run_result.out, r"BitmapLoader: failed to download \(404\) - 'http://127\.0\.0\.1:\d+/gone\.png'\.")
 
 
 class MissingFile(unittest.TestCase):
