@@ -13,6 +13,7 @@
 #include "graphics/batch_renderer.h"
 #include "graphics/bitmap_loader.h"
 #include "graphics/high_level_renderer.h"
+#include "image/resize_pixels.h"
 #include "renderer/renderer_implementation.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
@@ -411,15 +412,12 @@ void ResizeRenderTarget(BitmapRecord &r, int width, int height) {
   ClearBusy(r);
 }
 
-// Nearest-neighbour resampling of a pixel buffer into a new size.
+// A pixel buffer resampled into a new size (zero-filled without a source).
 uint32_t *ResamplePixels(const uint32_t *source, int source_width, int source_height, int width, int height) {
   uint32_t *result = AllocatePixels(width, height);
-  if (!result || !source) return result;
-  for (int y = 0; y < height; ++y) {
-    const int sy = int(int64_t(y) * source_height / height);
-    for (int x = 0; x < width; ++x)
-      result[size_t(y) * width + x] = source[size_t(sy) * source_width + size_t(int64_t(x) * source_width / width)];
-  }
+  if (!result || !source || source_width <= 0 || source_height <= 0) return result;
+  ZTImage::ResamplePixels(reinterpret_cast<const uint8_t *>(source), uint32_t(source_width), uint32_t(source_height),
+                          reinterpret_cast<uint8_t *>(result), uint32_t(width), uint32_t(height));
   return result;
 }
 
