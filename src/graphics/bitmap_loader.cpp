@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "filesystem/file_system.h"
 #include "image/bitmap_source.h"
 #include "renderer/renderer_implementation.h"
 
@@ -100,6 +101,11 @@ bool LoadRecordSource(BitmapRecord &record, bool keep_pixels, bool upload) {
   if (!ZTImage::LoadBitmapSource(image, flags, target.get())) return false;
 
   record.path = image.source_path;
+  zt_file_info_t info{};
+  const bool single_file =
+      record.path.find('*') == std::string::npos && ZTFileSystem::GetFileInfo(record.path.c_str(), &info);
+  record.source_size = single_file ? info.size : -1;
+  record.source_time = single_file ? info.modification_time : 0;
   if (image.frames.empty()) {
     record.surface.pixels = keep_pixels ? CopyPixels(image) : nullptr;
     record.surface.width = image.pixel_width;

@@ -259,6 +259,8 @@ void InitialiseRecord(BitmapRecord &r, const std::string &name, uint32_t hash) {
   r.frames.clear();
   r.pub.frame = 0;
   r.logical_width = r.logical_height = 0;
+  r.source_size = -1;
+  r.source_time = 0;
 }
 
 std::string ValidName(const char *name) {
@@ -806,6 +808,36 @@ void SetBitmapSubRectangle(zt_bitmap_t *bitmap, int x, int y, int width, int hei
   BitmapRecord &r = *Record(bitmap);
   CurrentRenderer()->SetBitmapSubRectangle(r.surface, x, y, width, height);
   Publish(r);
+}
+
+bool ReloadBitmapRecord(BitmapRecord &r) {
+  if (Reserved(r) || !(r.pub.flags & ZT_BITMAP_RELOADABLE) || r.pub.state != ZT_BITMAP_STATE_LOADED) return false;
+  // The new content loads beside the old, so a file an editor is still
+  // writing leaves the bitmap as it was.
+  BitmapRecord fresh;
+  fresh.name = r.name;
+  fresh.surface.mip_levels = r.surface.mip_levels;
+  fresh.surface.type = r.surface.type;
+  const bool want_pixels = r.pub.cache_mode & ZT_CACHE_PIXELS, want_texture = r.pub.cache_mode & ZT_CACHE_RENDERER;
+  const bool upload = want_texture && CanMakeTexturesHere();
+  if (!LoadRecordSource(fresh, want_pixels || (want_texture && !upload), upload)) return false;
+  WaitAndMarkBusy(r);
+  const int frame = r.pub.frame;
+  FreeFrames(r);
+  ReleaseTexture(r);
+  FreePixels(r);
+  r.surface = fresh.surface;
+  r.frames = std::move(fresh.frames);
+  r.logical_width = fresh.logical_width;
+  r.logical_height = fresh.logical_height;
+  r.path = fresh.path;
+  r.source_size = fresh.source_size;
+  r.source_time = fresh.source_time;
+  if (want_texture && !r.surface.texture && r.surface.pixels && r.frames.empty()) MakeRenderTargetTexture(r);
+  if (!r.frames.empty()) SetBitmapFrame(&r.pub, frame);
+  Publish(r);
+  ClearBusy(r);
+  return true;
 }
 
 bool IsDrawable(const zt_bitmap_t *bitmap) {

@@ -46,6 +46,10 @@ struct BitmapRecord {
   // The size the program draws with when a manifest gives one; 0: the
   // surface's (pixel) size.
   int32_t logical_width = 0, logical_height = 0;
+  // The loaded file's size and modification time (size -1: no single file,
+  // as for numbered frames or downloads), for the developer tools' reload.
+  int64_t source_size = -1;
+  uint32_t source_time = 0;
   bool queued_texture = false;  // texture creation waits for the main thread
 };
 
@@ -73,6 +77,10 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int format);
 void SetBitmapCacheMode(zt_bitmap_t *bitmap, int mode);
 void SetBitmapFrame(zt_bitmap_t *bitmap, int index);
 void SetBitmapSubRectangle(zt_bitmap_t *bitmap, int x, int y, int width, int height);
+
+// Reads a loaded record's file again and swaps the new pixels, textures and
+// frames in; on failure the loaded ones stay. Main only.
+bool ReloadBitmapRecord(BitmapRecord &record);
 
 // Loaded in the renderer: state 3 and a texture.
 bool IsDrawable(const zt_bitmap_t *bitmap);

@@ -35,15 +35,13 @@ void MakeWhiteBitmap() {
 
 }  // namespace
 
-void InitializeGraphicsResources() {
-  InitializeBitmapTable();
-  // A shader's texture named by its source file is an ordinary bitmap.
-  ZTShaderResources::SetBitmapFinder([](const char *name) -> void * { return GetBitmap(name); });
-}
+void InitializeGraphicsResources() { InitializeBitmapTable(); }
 
 void OnRendererReady(int width, int height) {
   ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
   if (!renderer) return;
+  // A shader's texture named by its source file is an ordinary bitmap.
+  ZTShaderResources::SetBitmapFinder([](const char *name) -> void * { return GetBitmap(name); });
   renderer->BeginFrame(nullptr, nullptr);
   g_default_shader = renderer->CreateDefaultShader();
   g_distance_field_shader = renderer->CreateDistanceFieldShader();

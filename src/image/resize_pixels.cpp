@@ -12,8 +12,8 @@ namespace {
 // The source span [begin, end) of output cell `i`, in 1/out units of the
 // source: cell i covers source coordinates i*in/out .. (i+1)*in/out.
 struct Span {
-  uint32_t first, last;           // source pixels touched
-  uint64_t first_part, last_part; // how much of first and last, in 1/out units
+  uint32_t first, last;            // source pixels touched
+  uint64_t first_part, last_part;  // how much of first and last, in 1/out units
 };
 
 std::vector<Span> Spans(uint32_t in, uint32_t out) {

@@ -3,14 +3,20 @@
 // made and destroyed exactly once), SetBitmapFrame, and saving.
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "counting_renderer.h"
 #include "fs_fixture.h"
+#include "graphics/bitmap_resources.h"
 #include "graphics/bitmap_table.h"
 #include "graphics/graphics.h"
 #include "image_test_support.h"
+#include "main/bitmap_resources.h"
+#include "main/resource_tools.h"
 
 namespace ZTTest {
 namespace {
@@ -44,6 +50,10 @@ class BitmapFilesTest : public FileSystemFixture {
       snprintf(name, sizeof name, "res/%s_%04d.png", stem, i);
       WriteSolid(name, 4 + i, 6, uint8_t(10 * i));
     }
+  }
+  void SetTime(const std::string &relative, time_t when) {
+    utimbuf times{when, when};
+    ASSERT_EQ(utime(Native(relative).c_str(), &times), 0);
   }
   static uint8_t Red(const zt_bitmap_t *b) { return reinterpret_cast<const uint8_t *>(b->pixels)[0]; }
 
@@ -127,6 +137,39 @@ TEST_F(BitmapFilesTest, SavingNeedsPixelsAKnownFormatAndLeavesNoFileOnFailure) {
   gx->SetBitmapCacheMode(unloaded, ZT_CACHE_RENDERER);
   EXPECT_FALSE(gx->SaveBitmap(unloaded, "user://none.png", 0));
   EXPECT_TRUE(Reported("Unable to save bitmap as pixels data is null."));
+}
+
+TEST_F(BitmapFilesTest, ReloadTakesSameSizedEditsAndKeepsTheOldOnFailure) {
+  ZTCore::ClearResourceKinds();
+  ZTCore::RegisterBitmapResources();
+  WriteSolid("res/tile.tga", 4, 4, 50);
+  SetTime("res/tile.tga", 1000000);
+  zt_bitmap_t *b = gx->GetBitmapWithCacheMode("res://tile", ZT_CACHE_PIXELS | ZT_CACHE_RENDERER);
+  ASSERT_EQ(Red(b), 50);
+  const int made = renderer.textures_made;
+  EXPECT_EQ(ZTCore::ReloadChangedResources(), 0);  // unchanged
+
+  WriteSolid("res/tile.tga", 4, 4, 90);  // same size, new time
+  SetTime("res/tile.tga", 1000100);
+  EXPECT_EQ(ZTCore::ReloadChangedResources(), 1);
+  EXPECT_EQ(Red(b), 90);
+  EXPECT_EQ(renderer.textures_made - made, 1);
+  EXPECT_TRUE(Reported("Reloading bitmap 'res://tile'..."));
+  EXPECT_TRUE(Reported("Reloaded 1 changed bitmaps in"));
+
+  WriteDisk("res/tile.tga", "half written");
+  EXPECT_EQ(ZTCore::ReloadChangedResources(), 0);
+  EXPECT_TRUE(Reported("Reloading bitmap 'res://tile' failed: the loaded one stays."));
+  EXPECT_EQ(Red(b), 90);
+  EXPECT_NE(b->texture, nullptr);
+  EXPECT_EQ(b->state, ZT_BITMAP_STATE_LOADED);
+
+  const auto rows = ZTGraphics::ListBitmaps();
+  const auto row = std::find_if(rows.begin(), rows.end(), [](const auto &r) { return r.name == "res://tile"; });
+  ASSERT_NE(row, rows.end());
+  EXPECT_EQ(row->system_bytes, 4 * 4 * 4);
+  EXPECT_EQ(row->gpu_bytes, 4 * 4 * 4);
+  ZTCore::ClearResourceKinds();
 }
 
 }  // namespace

@@ -40,9 +40,9 @@ TEST_F(ResizeTest, ShrinkAveragesEnlargeRepeatsOddRatiosBlend) {
     std::vector<int> out;
   };
   const Case cases[] = {
-      {4, 2, {0, 100, 200, 40, 20, 60, 0, 0}, 2, 1, {45, 60}},  // 2 x 2 blocks averaged
+      {4, 2, {0, 100, 200, 40, 20, 60, 0, 0}, 2, 1, {45, 60}},   // 2 x 2 blocks averaged
       {2, 1, {10, 90}, 4, 2, {10, 10, 90, 90, 10, 10, 90, 90}},  // each pixel repeated
-      {3, 1, {0, 90, 180}, 2, 1, {30, 150}},                      // 1.5 pixels a cell
+      {3, 1, {0, 90, 180}, 2, 1, {30, 150}},                     // 1.5 pixels a cell
       {1, 1, {77}, 5, 3, std::vector<int>(15, 77)},
   };
   for (const Case &c : cases) {
