@@ -14,6 +14,7 @@ import time
 import unittest
 
 from harness import Session, exe, write_prog_xml
+from line_reader import LineReader
 from window_support import windows_path
 
 ZENTA = exe("bin", "zenta.exe")
@@ -235,6 +236,53 @@ class MissingFile(unittest.TestCase):
         pixels, bitmaps = parse(lines)
         self.assertEqual((bitmaps["late"]["state"], bitmaps["late"]["size"]), ("3", "8x8"), lines)
         self.assertEqual(pixels.get("late"), (0, 255, 0), lines)
+
+
+def tga(path, rgba, size=4):
+    """An uncompressed 32-bit TGA, top row first, of one colour."""
+    header = bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, size, 0, size, 0, 32, 0x28])
+    r, g, b, a = rgba
+    with open(path, "wb") as f:
+        f.write(header + bytes([b, g, r, a]) * (size * size))
+
+
+class Reload(unittest.TestCase):
+    """A loose TGA rewritten with the same size reloads on "Cache"
+    "ReloadResources" among 3,000 unchanged bitmaps, in developer mode."""
+    MANY = 3000
+
+    def test_same_sized_edit_reloads_and_unchanged_files_do_not(self):
+        with Session("images_reload") as s:
+            folder = prepare(s, {"developer_mode": "1"})
+            loose = os.path.join(folder, "pics", "loose.tga")
+            tga(loose, (255, 0, 0, 255))
+            os.utime(loose, (1000000, 1000000))
+            os.makedirs(os.path.join(folder, "pics", "m"))
+            for i in range(self.MANY):
+                tga(os.path.join(folder, "pics", "m", f"t_{i:04d}.tga"), (i % 256, 0, 0, 255))
+            out = os.path.join(s.work, "fixture.txt")
+            proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
+                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_MODE": "reload",
+                                "FIXTURE_MANY": str(self.MANY)})
+            reader = LineReader(proc)  # the log is long: keep its pipe drained
+            if reader.wait_for("fixture: ready", timeout=180) is None:
+                self.fail(reader.finish(5))
+            tga(loose, (0, 0, 255, 255))  # same size: only the time tells
+            os.utime(loose, (1000100, 1000100))
+            open(os.path.join(folder, "go"), "w").close()
+            run = reader.finish(120)
+            with open(out, encoding="utf-8", errors="replace") as f:
+                lines = f.read().splitlines()
+        self.assertEqual(run.code, 0, run)
+        self.assertIn("loose before 255,0,0,255", lines)
+        self.assertIn("loose after 0,0,255,255", lines)
+        self.assertIn("px loose 0,0,255", lines)
+        self.assertIn("Reloading bitmap 'loose'...", run.out)
+        self.assertEqual(run.out.count("Reloading bitmap '"), 1, "only the edited file reloads")
+        self.assertRegex(run.out, r"Reloaded 1 changed bitmaps in \d+ msecs\.")
+        checks = re.search(r"Reloaded 0 changed bitmaps in (\d+) msecs\.", run.out)
+        self.assertIsNotNone(checks, run.out[-3000:])
+        print(f"\nchecking {self.MANY + 1} unchanged bitmaps took {checks.group(1)} ms")
 
 
 if __name__ == "__main__":
