@@ -179,7 +179,10 @@ bool LoadForMode(BitmapRecord &r, int mode) {
     return true;
   }
   const bool want_pixels = mode & ZT_CACHE_PIXELS, want_texture = mode & ZT_CACHE_RENDERER;
-  if ((want_pixels && !r.surface.pixels) || (want_texture && !r.surface.texture && !r.surface.pixels)) {
+  // Frames get their textures from a fresh load (a BMS's share one atlas).
+  const bool frames_need_textures = want_texture && !r.surface.texture && !r.frames.empty();
+  if ((want_pixels && !r.surface.pixels) || (want_texture && !r.surface.texture && !r.surface.pixels) ||
+      frames_need_textures) {
     if (!reloadable) return r.surface.pixels != nullptr;
     if (!LoadBitmapSource(r, want_pixels, want_texture)) return false;
   }

@@ -110,7 +110,12 @@ TEST_F(BitmapFilesTest, ResizingASequenceKeepsTheShownFrameAsAPlainBitmap) {
   zt_bitmap_t *b = gx->LoadBitmap("res://walk_*.png", ZT_CACHE_PIXELS);
   ASSERT_EQ(b->frame_count, 2);
   EXPECT_EQ(b->texture, nullptr);
+  // Asked for textures later, the frames get them.
+  gx->SetBitmapCacheMode(b, ZT_CACHE_PIXELS | ZT_CACHE_RENDERER);
+  ASSERT_EQ(b->frame_count, 2);
+  EXPECT_NE(b->texture, nullptr);
   gx->SetBitmapFrame(b, 1);
+  EXPECT_NE(b->texture, nullptr);
   ASSERT_TRUE(gx->ResizeBitmap(b, 3, 3));
   EXPECT_EQ(b->frame_count, 0);
   EXPECT_EQ(b->width, 3);
