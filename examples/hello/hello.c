@@ -9,7 +9,8 @@
  * Escape or when its window is closed. It shows the hand cursor over its
  * window, logs the machine it runs on, and would log a crash report. It
  * draws through the graphics table: a dark background, a small bitmap it
- * makes itself, turning slowly in the middle, and three coloured bars. */
+ * makes itself, turning slowly in the middle, three coloured bars, and a
+ * badge loaded from a PNG file of its resources. */
 #include <stdio.h>
 #include <string.h>
 
@@ -22,6 +23,7 @@ static const zt_api_t *zt;
 static int g_frames;
 static double g_seconds;
 static zt_sound_t *g_chime;
+static zt_bitmap_t *g_badge;
 static void MakeTile(void);
 
 static void Worker(void *argument) {
@@ -91,6 +93,11 @@ static int Init(void) {
   g_chime = zt->audio->GetSound("res://data/sounds/chime");
   zt->Log(ZT_LOG_SYSTEM, "hello: chime playing as voice %u.", zt->audio->PlaySound(g_chime, 0.8f, 0.0f, 1.0f));
   zt->audio->PlayMusic(zt->audio->GetSound("res://data/sounds/tune"), 0.4f, 1.0f);
+  /* Images too are named without extension: data/images/badge.png. */
+  g_badge = zt->graphics->GetBitmap("res://data/images/badge");
+  if (g_badge)
+    zt->Log(ZT_LOG_SYSTEM, "hello: badge %dx%d loaded: %s.", g_badge->width, g_badge->height,
+            g_badge->state == ZT_BITMAP_STATE_LOADED ? "yes" : "no");
 
   zt_event_t event;
   zt->InitEvent(&event, 1000);
@@ -131,6 +138,7 @@ static void Draw(float seconds) {
   }
   gx->SetDrawColor(1, 1, 1);
   gx->DrawBitmapRotated(g_tile, (float)width / 2, (float)height / 2, 128, 128, (float)g_seconds * 0.5f);
+  gx->DrawBitmap(g_badge, (float)width - 72, 40);
   if (g_frames % 60 == 0) zt->Log(ZT_LOG_SYSTEM, "hello: frame %d at %d ms.", g_frames, zt->GetMilliseconds());
 }
 

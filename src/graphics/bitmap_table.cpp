@@ -11,7 +11,9 @@
 #include "diagnostics/popup.h"
 #include "diagnostics/settings.h"
 #include "graphics/batch_renderer.h"
+#include "graphics/bitmap_loader.h"
 #include "graphics/high_level_renderer.h"
+#include "image/resize_pixels.h"
 #include "renderer/renderer_implementation.h"
 #include "threading/named_mutex.h"
 #include "threading/thread_registry.h"
@@ -69,10 +71,7 @@ void DestroyTextureNow(ZTRenderer::Texture *texture) {
 // Texture destruction asked off the main thread waits for the main thread
 // like creation does: the record only forgets the handle here.
 std::vector<ZTRenderer::Texture *> g_doomed_textures;  // under LOCK_RESOURCE_QUEUE
-void ReleaseTexture(BitmapRecord &r) {
-  ZTRenderer::Texture *texture = r.surface.texture;
-  r.surface.texture = nullptr;
-  r.surface.texture_width = r.surface.texture_height = 0;
+void ReleaseTextureHandle(ZTRenderer::Texture *texture) {
   if (!texture) return;
   if (CanMakeTexturesHere()) {
     if (ZTThreading::IsMainThread()) UnbindTexture(texture);
@@ -83,18 +82,41 @@ void ReleaseTexture(BitmapRecord &r) {
   }
 }
 
+// With frames, the surface only shows one frame: the frames own the pixels
+// and textures (a BMS's frames all share the atlas texture), so each is freed
+// once, through the frames.
+void ReleaseTexture(BitmapRecord &r) {
+  ZTRenderer::Texture *texture = r.surface.texture;
+  r.surface.texture = nullptr;
+  r.surface.texture_width = r.surface.texture_height = 0;
+  if (r.frames.empty()) {
+    ReleaseTextureHandle(texture);
+    return;
+  }
+  ZTRenderer::Texture *previous = nullptr;
+  for (BitmapFrame &frame : r.frames) {
+    if (frame.texture && frame.texture != previous) ReleaseTextureHandle(frame.texture);
+    previous = frame.texture;
+    frame.texture = nullptr;
+  }
+}
+
 void FreePixels(BitmapRecord &r) {
-  free(r.surface.pixels);
+  if (r.frames.empty()) free(r.surface.pixels);
+  for (BitmapFrame &frame : r.frames) {
+    free(frame.pixels);
+    frame.pixels = nullptr;
+    frame.pixel_width = frame.pixel_height = 0;
+  }
   r.surface.pixels = nullptr;
 }
 
 void FreeFrames(BitmapRecord &r) {
-  for (BitmapFrame &frame : r.frames) {
-    if (frame.pixels != r.surface.pixels) free(frame.pixels);
-    if (frame.texture != r.surface.texture) DestroyTextureNow(frame.texture);
-  }
+  ReleaseTexture(r);
+  FreePixels(r);
   r.frames.clear();
   r.pub.frame = 0;
+  r.logical_width = r.logical_height = 0;
 }
 
 // Uploads the pixel buffer as the bitmap's texture (replacing any).
@@ -132,10 +154,20 @@ void MakeRenderTargetTexture(BitmapRecord &r) {
   r.queued_texture = true;
 }
 
-// Files are read by the image loaders, which join this table later.
-bool LoadBitmapSource(BitmapRecord &r) {
-  ZT_LOG(ZT_LOG_WARNING, "Loading bitmap '%s' from a file is not available yet.", r.name.c_str());
-  return false;
+// A fresh load replaces everything the record had: pixels, textures and
+// frames. Textures are made here only where this thread may make them; else
+// the pixels are kept for the main thread's upload.
+bool LoadBitmapSource(BitmapRecord &r, bool want_pixels, bool want_texture) {
+  FreeFrames(r);
+  ReleaseTexture(r);
+  FreePixels(r);
+  const bool upload = want_texture && CanMakeTexturesHere();
+  if (!LoadRecordSource(r, want_pixels || (want_texture && !upload), upload)) {
+    r.pub.state = ZT_BITMAP_STATE_KNOWN;
+    return false;
+  }
+  if (!r.frames.empty()) SetBitmapFrame(&r.pub, 0);
+  return true;
 }
 
 bool LoadForMode(BitmapRecord &r, int mode) {
@@ -147,11 +179,14 @@ bool LoadForMode(BitmapRecord &r, int mode) {
     return true;
   }
   const bool want_pixels = mode & ZT_CACHE_PIXELS, want_texture = mode & ZT_CACHE_RENDERER;
-  if ((want_pixels && !r.surface.pixels) || (want_texture && !r.surface.texture && !r.surface.pixels)) {
+  // Frames get their textures from a fresh load (a BMS's share one atlas).
+  const bool frames_need_textures = want_texture && !r.surface.texture && !r.frames.empty();
+  if ((want_pixels && !r.surface.pixels) || (want_texture && !r.surface.texture && !r.surface.pixels) ||
+      frames_need_textures) {
     if (!reloadable) return r.surface.pixels != nullptr;
-    if (!LoadBitmapSource(r)) return false;
+    if (!LoadBitmapSource(r, want_pixels, want_texture)) return false;
   }
-  if (want_texture && !r.surface.texture && r.surface.pixels) {
+  if (want_texture && !r.surface.texture && r.surface.pixels && r.frames.empty()) {
     if (CanMakeTexturesHere())
       UploadPixels(r);
     else
@@ -169,24 +204,27 @@ void ApplyCacheMode(BitmapRecord &r, int mode) {
   }
   WaitAndMarkBusy(r);
   if (Counting() && r.pub.reference_count <= 0) r.pub.cache_mode = uint8_t(mode);
-  while (!LoadForMode(r, mode)) {
-    const int answer = ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "Failed to load bitmap '%s'.", r.name.c_str());
+  bool loaded = false;
+  while (!(loaded = LoadForMode(r, mode))) {
+    const std::string text = "Failed to load bitmap '" + r.name + "'.";
+    const int answer = ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_CANCEL_TRY_CONTINUE, text.c_str(), false);
     if (answer != ZT_POPUP_RESULT_TRY_AGAIN) break;
   }
   if (mode == ZT_CACHE_NOTHING) {
     FreeFrames(r);
     r.pub.state = ZT_BITMAP_STATE_KNOWN;
   }
-  r.pub.cache_mode = uint8_t(mode);
+  // A failed load keeps the old mode, so the next get tries the file again.
+  if (loaded || mode == ZT_CACHE_NOTHING) r.pub.cache_mode = uint8_t(mode);
   Publish(r);
   ClearBusy(r);
 }
 
 // Drops everything and frees the record.
 void FreeRecord(BitmapRecord &r) {
+  FreeFrames(r);
   ReleaseTexture(r);
   FreePixels(r);
-  FreeFrames(r);
   r.name.clear();
   r.path.clear();
   r.pub.state = ZT_BITMAP_STATE_FREE;
@@ -223,6 +261,9 @@ void InitialiseRecord(BitmapRecord &r, const std::string &name, uint32_t hash) {
   r.queued_texture = false;
   r.frames.clear();
   r.pub.frame = 0;
+  r.logical_width = r.logical_height = 0;
+  r.source_size = -1;
+  r.source_time = 0;
 }
 
 std::string ValidName(const char *name) {
@@ -376,15 +417,12 @@ void ResizeRenderTarget(BitmapRecord &r, int width, int height) {
   ClearBusy(r);
 }
 
-// Nearest-neighbour resampling of a pixel buffer into a new size.
+// A pixel buffer resampled into a new size (zero-filled without a source).
 uint32_t *ResamplePixels(const uint32_t *source, int source_width, int source_height, int width, int height) {
   uint32_t *result = AllocatePixels(width, height);
-  if (!result || !source) return result;
-  for (int y = 0; y < height; ++y) {
-    const int sy = int(int64_t(y) * source_height / height);
-    for (int x = 0; x < width; ++x)
-      result[size_t(y) * width + x] = source[size_t(sy) * source_width + size_t(int64_t(x) * source_width / width)];
-  }
+  if (!result || !source || source_width <= 0 || source_height <= 0) return result;
+  ZTImage::ResamplePixels(reinterpret_cast<const uint8_t *>(source), uint32_t(source_width), uint32_t(source_height),
+                          reinterpret_cast<uint8_t *>(result), uint32_t(width), uint32_t(height));
   return result;
 }
 
@@ -396,8 +434,8 @@ void Publish(BitmapRecord &r) {
   zt_bitmap_t &p = r.pub;
   p.name = r.name.empty() ? nullptr : r.name.data();
   p.source_path = r.path.empty() ? nullptr : r.path.data();
-  p.width = r.surface.width;
-  p.height = r.surface.height;
+  p.width = r.logical_width > 0 ? r.logical_width : r.surface.width;
+  p.height = r.logical_height > 0 ? r.logical_height : r.surface.height;
   p.depth = r.surface.depth;
   p.pixels = r.surface.pixels;
   p.pixel_width = r.surface.pixels ? r.surface.width : 0;
@@ -431,10 +469,13 @@ void ShutdownBitmapTable() {
   // with the renderer.
   for (int i = 0; i < g_high_water; ++i) {
     BitmapRecord &r = Table()[i];
-    for (BitmapFrame &frame : r.frames)
-      if (frame.texture != r.surface.texture) DestroyTextureNow(frame.texture);
-    for (BitmapFrame &frame : r.frames) frame.texture = nullptr;
-    DestroyTextureNow(r.surface.texture);
+    ZTRenderer::Texture *previous = nullptr;
+    for (BitmapFrame &frame : r.frames) {
+      if (frame.texture != previous) DestroyTextureNow(frame.texture);
+      previous = frame.texture;
+      frame.texture = nullptr;
+    }
+    if (r.frames.empty()) DestroyTextureNow(r.surface.texture);
     r.surface.texture = nullptr;
     r.queued_texture = false;
     Publish(r);
@@ -672,7 +713,7 @@ int ResizeBitmap(zt_bitmap_t *bitmap, int width, int height) {
   if (!bitmap) return 0;
   BitmapRecord &r = *Record(bitmap);
   const bool pixels_match = !r.surface.pixels || (bitmap->pixel_width == width && bitmap->pixel_height == height);
-  if (r.surface.width == width && r.surface.height == height && pixels_match) return 1;
+  if (bitmap->width == width && bitmap->height == height && pixels_match) return 1;
   ClampSize("ZT_Graphics_ResizeBitmap", r.name, width, height);
   if (r.pub.flags & ZT_BITMAP_RENDER_TARGET) {
     if (IsCurrentTarget(bitmap)) {
@@ -685,10 +726,13 @@ int ResizeBitmap(zt_bitmap_t *bitmap, int width, int height) {
   }
   WaitAndMarkBusy(r);
   uint32_t *resized = ResamplePixels(r.surface.pixels, r.surface.width, r.surface.height, width, height);
+  // A resized sequence becomes a plain bitmap of the frame it showed.
+  FreeFrames(r);
   FreePixels(r);
   r.surface.pixels = resized;
   r.surface.width = width;
   r.surface.height = height;
+  r.logical_width = r.logical_height = 0;
   Publish(r);
   ClearBusy(r);
   return resized != nullptr;
@@ -724,8 +768,14 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int) {
     ZT_LOG(ZT_LOG_ERROR, "Unable to save bitmap as pixels data is null.");
     return 0;
   }
-  ZT_LOG(ZT_LOG_WARNING, "Saving bitmap '%s' to '%s' is not available yet.", r.name.c_str(), path ? path : "");
-  return 0;
+  if (!path || !*path) {
+    ZTLog::Log(ZT_LOG_ERROR, "Unable to save bitmap '%s': no path given.", r.name.c_str());
+    return 0;
+  }
+  WaitAndMarkBusy(r);
+  const bool saved = SaveRecordPixels(r, path);
+  ClearBusy(r);
+  return saved;
 }
 
 void SetBitmapCacheMode(zt_bitmap_t *bitmap, int mode) {
@@ -739,9 +789,14 @@ void SetBitmapFrame(zt_bitmap_t *bitmap, int index) {
   const int count = int(r.frames.size());
   index = index < 0 ? 0 : index % count;
   const BitmapFrame &frame = r.frames[size_t(index)];
-  r.surface.width = frame.width;
-  r.surface.height = frame.height;
+  // The surface borrows the frame's pixels and texture; the frames keep them.
+  r.surface.width = frame.pixels ? frame.pixel_width : frame.width;
+  r.surface.height = frame.pixels ? frame.pixel_height : frame.height;
+  r.logical_width = frame.width;
+  r.logical_height = frame.height;
   r.surface.pixels = frame.pixels;
+  r.surface.texture_width = frame.texture_width;
+  r.surface.texture_height = frame.texture_height;
   r.surface.left = frame.left;
   r.surface.top = frame.top;
   r.surface.right = frame.right;
@@ -756,6 +811,36 @@ void SetBitmapSubRectangle(zt_bitmap_t *bitmap, int x, int y, int width, int hei
   BitmapRecord &r = *Record(bitmap);
   CurrentRenderer()->SetBitmapSubRectangle(r.surface, x, y, width, height);
   Publish(r);
+}
+
+bool ReloadBitmapRecord(BitmapRecord &r) {
+  if (Reserved(r) || !(r.pub.flags & ZT_BITMAP_RELOADABLE) || r.pub.state != ZT_BITMAP_STATE_LOADED) return false;
+  // The new content loads beside the old, so a file an editor is still
+  // writing leaves the bitmap as it was.
+  BitmapRecord fresh;
+  fresh.name = r.name;
+  fresh.surface.mip_levels = r.surface.mip_levels;
+  fresh.surface.type = r.surface.type;
+  const bool want_pixels = r.pub.cache_mode & ZT_CACHE_PIXELS, want_texture = r.pub.cache_mode & ZT_CACHE_RENDERER;
+  const bool upload = want_texture && CanMakeTexturesHere();
+  if (!LoadRecordSource(fresh, want_pixels || (want_texture && !upload), upload)) return false;
+  WaitAndMarkBusy(r);
+  const int frame = r.pub.frame;
+  FreeFrames(r);
+  ReleaseTexture(r);
+  FreePixels(r);
+  r.surface = fresh.surface;
+  r.frames = std::move(fresh.frames);
+  r.logical_width = fresh.logical_width;
+  r.logical_height = fresh.logical_height;
+  r.path = fresh.path;
+  r.source_size = fresh.source_size;
+  r.source_time = fresh.source_time;
+  if (want_texture && !r.surface.texture && r.surface.pixels && r.frames.empty()) MakeRenderTargetTexture(r);
+  if (!r.frames.empty()) SetBitmapFrame(&r.pub, frame);
+  Publish(r);
+  ClearBusy(r);
+  return true;
 }
 
 bool IsDrawable(const zt_bitmap_t *bitmap) {

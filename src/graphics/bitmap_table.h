@@ -26,11 +26,15 @@ namespace ZTGraphics {
 constexpr int kBitmapCount = 3072;
 constexpr int kMaxReferenceCount = 4096;
 
+// One frame of a sequence: its logical size, its kept pixels (owned), and
+// where it lies in its texture (its own, or the atlas shared by all frames).
 struct BitmapFrame {
   int32_t width = 0, height = 0;
   uint32_t *pixels = nullptr;
   float left = 0, top = 0, right = 1, bottom = 1;
   ZTRenderer::Texture *texture = nullptr;
+  int32_t pixel_width = 0, pixel_height = 0;
+  int32_t texture_width = 0, texture_height = 0;
 };
 
 // `pub` comes first: a zt_bitmap_t * handed to the program is the record.
@@ -39,6 +43,13 @@ struct BitmapRecord {
   ZTRenderer::BitmapSurface surface;
   std::string name, path;
   std::vector<BitmapFrame> frames;
+  // The size the program draws with when a manifest gives one; 0: the
+  // surface's (pixel) size.
+  int32_t logical_width = 0, logical_height = 0;
+  // The loaded file's size and modification time (size -1: no single file,
+  // as for numbered frames or downloads), for the developer tools' reload.
+  int64_t source_size = -1;
+  uint32_t source_time = 0;
   bool queued_texture = false;  // texture creation waits for the main thread
 };
 
@@ -66,6 +77,10 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int format);
 void SetBitmapCacheMode(zt_bitmap_t *bitmap, int mode);
 void SetBitmapFrame(zt_bitmap_t *bitmap, int index);
 void SetBitmapSubRectangle(zt_bitmap_t *bitmap, int x, int y, int width, int height);
+
+// Reads a loaded record's file again and swaps the new pixels, textures and
+// frames in; on failure the loaded ones stay. Main only.
+bool ReloadBitmapRecord(BitmapRecord &record);
 
 // Loaded in the renderer: state 3 and a texture.
 bool IsDrawable(const zt_bitmap_t *bitmap);

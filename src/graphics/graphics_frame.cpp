@@ -7,6 +7,7 @@
 #include "graphics/graphics.h"
 #include "graphics/graphics_shader_slots.h"
 #include "graphics/high_level_renderer.h"
+#include "graphics/shader_resources.h"
 #include "renderer/builtin_shaders.h"
 #include "renderer/renderer_implementation.h"
 
@@ -39,6 +40,8 @@ void InitializeGraphicsResources() { InitializeBitmapTable(); }
 void OnRendererReady(int width, int height) {
   ZTRenderer::RendererImplementation *renderer = ZTRenderer::CurrentRenderer();
   if (!renderer) return;
+  // A shader's texture named by its source file is an ordinary bitmap.
+  ZTShaderResources::SetBitmapFinder([](const char *name) -> void * { return GetBitmap(name); });
   renderer->BeginFrame(nullptr, nullptr);
   g_default_shader = renderer->CreateDefaultShader();
   g_distance_field_shader = renderer->CreateDistanceFieldShader();

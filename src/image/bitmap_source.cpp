@@ -7,6 +7,7 @@
 #include "diagnostics/popup.h"
 #include "filesystem/file_system.h"
 #include "image/atlas_packer.h"
+#include "image/http_image.h"
 #include "image/image_codec.h"
 #include "image/manifest.h"
 
@@ -40,6 +41,29 @@ class OpenedFile {
 
  private:
   zt_file_t *file_;
+};
+
+// A growing byte buffer the image writers write to (they seek back to patch
+// lengths).
+class EncodedFile : public ZTFileSystem::File {
+ public:
+  std::string bytes;
+  bool Flush() override { return true; }
+  int64_t Position() override { return int64_t(position_); }
+  uint32_t Read(void *, uint32_t) override { return 0; }
+  void Seek(int64_t distance, int origin) override {
+    const int64_t base = origin == 0 ? 0 : origin == 2 ? int64_t(bytes.size()) : int64_t(position_);
+    position_ = size_t(std::clamp<int64_t>(base + distance, 0, int64_t(bytes.size())));
+  }
+  uint32_t Write(const void *buffer, uint32_t count) override {
+    if (position_ + count > bytes.size()) bytes.resize(position_ + count);
+    memcpy(bytes.data() + position_, buffer, count);
+    position_ += count;
+    return count;
+  }
+
+ private:
+  size_t position_ = 0;
 };
 
 // Copies pixels into the renderer's staging rows (or back), swapping red and
@@ -271,12 +295,25 @@ bool GenerateBms(const std::string &bms_path, int max_texture_size) {
 }
 
 bool SaveBitmapPixels(const Bitmap &bitmap, const std::string &path) {
+  // Encoded in memory first: an unknown format or a failed encode leaves no
+  // file behind and an existing one as it was.
+  EncodedFile encoded;
+  if (!WriteImage(ExtensionOf(path), encoded, path, bitmap)) return false;
   OpenedFile file(path, "w");
   if (!file.get()) {
     ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageWriter: failed to open file '%s'.", path.c_str());
     return false;
   }
-  return WriteImage(ExtensionOf(path), *file.get(), path, bitmap);
+  const std::string &bytes = encoded.bytes;
+  for (size_t done = 0; done < bytes.size();) {
+    const uint32_t chunk = uint32_t(std::min<size_t>(bytes.size() - done, 1u << 30));
+    if (file.get()->Write(bytes.data() + done, chunk) != chunk) {
+      ZTPopup::ShowErrorPopup(ZT_LOG_ERROR, "ImageWriter: failed to write file '%s'.", path.c_str());
+      return false;
+    }
+    done += chunk;
+  }
+  return true;
 }
 
 void ShowFrame(Bitmap &sequence, int index) {
@@ -308,7 +345,10 @@ bool LoadBitmapSource(Bitmap &bitmap, int flags, UploadTarget *renderer) {
     } else if (path.find('*') != std::string::npos) {
       ok = SequenceLoad(bitmap, path, flags, renderer);
     } else if (path.compare(0, 7, "http://") == 0) {
-      ok = LoaderFailure("HTTP images are not available in this build", path);
+      const std::string cached = FetchHttpImage(path);
+      ok = !cached.empty() && NormalLoad(bitmap, cached, flags, renderer);
+      // A download that does not decode is not kept: the next try fetches anew.
+      if (!ok && !cached.empty()) ZTFileSystem::DeleteFile(cached.c_str());
     } else {
       ok = NormalLoad(bitmap, path, flags, renderer);
     }

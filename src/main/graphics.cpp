@@ -6,6 +6,7 @@
 #include "diagnostics/popup.h"
 #include "graphics/graphics.h"
 #include "graphics/shader_resources.h"
+#include "main/bitmap_resources.h"
 #include "main/event_queue.h"
 #include "main/program_config.h"
 #include "platform/system_info.h"
@@ -35,6 +36,7 @@ bool StartRenderer() {
     ZTShaderResources::RestoreAllPrograms();
     g_renderer->OnInitialized();
     ZTGraphics::OnRendererReady(g_parameters.width, g_parameters.height);
+    ZTCore::RegisterBitmapResources();
   }
   return g_ready;
 }
