@@ -8,7 +8,9 @@
  * put back every binding they change, so the engine's state cache stays
  * true. Writes to the file named by FIXTURE_OUT:
  *   "check MODE HASH"           a hash of the first frame drawn in each mode
- *   "mode MODE FRAMES SECONDS"  the measured frames (each block's first left out)
+ *   "mode MODE FRAMES SECONDS SUBMIT"  the measured frames (each block's first
+ *                               left out), their time and the part spent
+ *                               handing the sprites to GL
  *   "done"
  * FIXTURE_BLOCK frames per block (default 8), FIXTURE_CYCLES rounds of the
  * three modes (default 6); FIXTURE_ONLY=N draws every block in mode N (0, 1
@@ -77,7 +79,7 @@ static GLuint g_single_array, g_single_vertices, g_single_indices;
 static int g_gl_ready;
 
 static int g_block = 8, g_cycles = 6, g_frame, g_only = -1;
-static double g_seconds[MODES];
+static double g_seconds[MODES], g_submit[MODES];
 static int g_frames[MODES], g_checked[MODES];
 static LARGE_INTEGER g_last, g_frequency;
 
@@ -279,7 +281,7 @@ static void Draw(float seconds) {
   }
   g_last = now;
   if (g_frame >= g_block * MODES * g_cycles) {
-    for (int m = 0; m < MODES; ++m) Say("mode %s %d %.6f", kModeNames[m], g_frames[m], g_seconds[m]);
+    for (int m = 0; m < MODES; ++m) Say("mode %s %d %.6f %.6f", kModeNames[m], g_frames[m], g_seconds[m], g_submit[m]);
     Say("done");
     zt->SignalShutdown();
     ++g_frame;
@@ -293,10 +295,18 @@ static void Draw(float seconds) {
   gx->DrawBitmap(g_sprite, -16, -16);
   gx->PushWorldTransform(NULL);
   gx->PopWorldTransform();
-  if (mode == 0)
+  LARGE_INTEGER submit_start, submit_end;
+  QueryPerformanceCounter(&submit_start);
+  if (mode == 0) {
     DrawEngine();
-  else
+    gx->PushWorldTransform(NULL); /* the last batch, so both sides count their draws */
+    gx->PopWorldTransform();
+  } else {
     DrawByHand(mode);
+  }
+  QueryPerformanceCounter(&submit_end);
+  if (g_frame % g_block != 0)
+    g_submit[mode] += (double)(submit_end.QuadPart - submit_start.QuadPart) / (double)g_frequency.QuadPart;
   if (!g_checked[mode] && g_frame % g_block == 0) {
     gx->PushWorldTransform(NULL);
     gx->PopWorldTransform();

@@ -43,9 +43,10 @@ def one_run(s, folder, n):
         raise RuntimeError(f"the three ways drew different pictures: {checks}")
     rates = {}
     for line in lines:
-        found = re.match(r"^mode (\w+) (\d+) ([\d.]+)$", line)
+        found = re.match(r"^mode (\w+) (\d+) ([\d.]+) ([\d.]+)$", line)
         if found:
             rates[found.group(1)] = SPRITES * int(found.group(2)) / float(found.group(3))
+            rates[found.group(1) + " submit"] = float(found.group(4)) * 1e3 / int(found.group(2))
     return rates
 
 
@@ -65,7 +66,8 @@ def main():
     median = {mode: statistics.median(r[mode] for r in results) for mode in results[0]}
     print(f"50,000 sprites a frame, median of {RUNS} runs of alternated blocks ({BLOCK} frames, {CYCLES} rounds):")
     for mode in ("engine", "stream", "single"):
-        print(f"  {mode:<8} {median[mode] / 1e6:8.2f} M sprites/s  ({median[mode] / SPRITES:6.1f} fps)")
+        print(f"  {mode:<8} {median[mode] / 1e6:8.2f} M sprites/s  ({median[mode] / SPRITES:6.1f} fps, "
+              f"{median[mode + ' submit']:6.1f} ms a frame handing sprites to GL)")
     stream, single = median["engine"] / median["stream"], median["engine"] / median["single"]
     print(f"  ratio engine / hand streaming  {stream:5.2f}  ({'meets' if stream >= TARGET else 'BELOW'} {TARGET}x)")
     print(f"  ratio engine / one hand draw   {single:5.2f}")
