@@ -12,8 +12,8 @@
  *                               left out), their time and the part spent
  *                               handing the sprites to GL
  *   "done"
- * FIXTURE_BLOCK frames per block (default 8), FIXTURE_CYCLES rounds of the
- * three modes (default 6); FIXTURE_ONLY=N draws every block in mode N (0, 1
+ * FIXTURE_BLOCK frames per block (default 8), FIXTURE_CYCLES measured rounds
+ * of the three modes after one round of warm-up (default 6); FIXTURE_ONLY=N draws every block in mode N (0, 1
  * or 2), for profiling one way. Run by bench/sprites.py. */
 #include <windows.h>
 /* Needs windows.h first. */
@@ -79,6 +79,10 @@ static GLuint g_single_array, g_single_vertices, g_single_indices;
 static int g_gl_ready;
 
 static int g_block = 8, g_cycles = 6, g_frame, g_only = -1;
+/* The first round of blocks is not measured: it pays for start-up (shader
+ * compiles in the driver, first touches of memory) and would otherwise
+ * slow whichever mode comes first. */
+static int g_warm_up;
 static double g_seconds[MODES], g_submit[MODES];
 static int g_frames[MODES], g_checked[MODES];
 static LARGE_INTEGER g_last, g_frequency;
@@ -197,6 +201,8 @@ static int Init(void) {
   if (getenv("FIXTURE_ONLY")) g_only = atoi(getenv("FIXTURE_ONLY")) % MODES;
   if (g_block < 2) g_block = 2;
   if (g_cycles < 1) g_cycles = 1;
+  g_warm_up = g_block * MODES;
+  if (g_cycles % MODES) g_cycles += MODES - g_cycles % MODES; /* whole rotations */
   QueryPerformanceFrequency(&g_frequency);
   return 1;
 }
@@ -268,26 +274,35 @@ static void Check(int mode) {
   Say("check %s %08x", kModeNames[mode], hash);
 }
 
+/* Each round starts one mode later than the round before, so every mode
+ * follows every other equally often: what one mode leaves behind (freed
+ * buffers, caches) does not always fall on the same one. */
+static int ModeOfFrame(int frame) {
+  if (g_only >= 0) return g_only;
+  const int block = frame / g_block;
+  return (block + block / MODES) % MODES;
+}
+
 static void Draw(float seconds) {
   (void)seconds;
   LARGE_INTEGER now;
   QueryPerformanceCounter(&now);
   /* The time since the last frame began belongs to the last frame's mode;
    * the first frame of each block follows another mode and is left out. */
-  if (g_frame > 0 && (g_frame - 1) % g_block != 0) {
-    const int last = g_only >= 0 ? g_only : (g_frame - 1) / g_block % MODES;
+  if (g_frame > g_warm_up && (g_frame - 1) % g_block != 0) {
+    const int last = ModeOfFrame(g_frame - 1);
     g_seconds[last] += (double)(now.QuadPart - g_last.QuadPart) / (double)g_frequency.QuadPart;
     ++g_frames[last];
   }
   g_last = now;
-  if (g_frame >= g_block * MODES * g_cycles) {
+  if (g_frame >= g_warm_up + g_block * MODES * g_cycles) {
     for (int m = 0; m < MODES; ++m) Say("mode %s %d %.6f %.6f", kModeNames[m], g_frames[m], g_seconds[m], g_submit[m]);
     Say("done");
     zt->SignalShutdown();
     ++g_frame;
     return;
   }
-  const int mode = g_only >= 0 ? g_only : g_frame / g_block % MODES;
+  const int mode = ModeOfFrame(g_frame);
   gx->ClearColor(0, 0, 0);
   gx->SetBlendMode(ZT_BLEND_ALPHA);
   gx->SetDrawColorAlpha(1, 1, 1, 1);
@@ -305,7 +320,7 @@ static void Draw(float seconds) {
     DrawByHand(mode);
   }
   QueryPerformanceCounter(&submit_end);
-  if (g_frame % g_block != 0)
+  if (g_frame >= g_warm_up && g_frame % g_block != 0)
     g_submit[mode] += (double)(submit_end.QuadPart - submit_start.QuadPart) / (double)g_frequency.QuadPart;
   if (!g_checked[mode] && g_frame % g_block == 0) {
     gx->PushWorldTransform(NULL);
