@@ -3,9 +3,11 @@ zenta.exe runs the sprite program (bench/sprite_fixture.c), which alternates
 blocks of frames drawn through zt->graphics->DrawBitmap, by a hand-written
 GL loop streaming 95 quads per orphaned buffer with the same shader, texture
 and blend, and by one hand-written draw per frame. Under Wine and Xvfb with
-llvmpipe; prints the median sprite throughput of each way over several runs
-and the engine's ratio against both hand-written loops (target: 0.95x the
-streaming loop). Each run first checks that all three drew the same pixels.
+llvmpipe, after a warm-up round, with the order of the ways rotated each
+round; prints the median sprite throughput of each way over several runs
+(and the part of a frame spent handing the sprites to GL) and the engine's
+ratio against both hand-written loops (target: 0.95x the streaming loop).
+Each run first checks that all three drew the same pixels.
 
   ZT_BUILD_DIR=build/win64 python3 bench/sprites.py > out.txt
 (its Wine processes keep a piped stdout open: redirect to a file)"""
