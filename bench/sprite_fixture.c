@@ -12,8 +12,8 @@
  *                               left out), their time and the part spent
  *                               handing the sprites to GL
  *   "done"
- * FIXTURE_BLOCK frames per block (default 8), FIXTURE_CYCLES measured rounds
- * of the three modes after one round of warm-up (default 6); FIXTURE_ONLY=N draws every block in mode N (0, 1
+ * FIXTURE_BLOCK frames per block (default 4), FIXTURE_CYCLES measured rounds
+ * of the three modes after one round of warm-up (default 12); FIXTURE_ONLY=N draws every block in mode N (0, 1
  * or 2), for profiling one way. Run by bench/sprites.py. */
 #include <windows.h>
 /* Needs windows.h first. */
@@ -78,7 +78,7 @@ static GLuint g_stream_array, g_stream_vertices, g_stream_indices;
 static GLuint g_single_array, g_single_vertices, g_single_indices;
 static int g_gl_ready;
 
-static int g_block = 8, g_cycles = 6, g_frame, g_only = -1;
+static int g_block = 4, g_cycles = 12, g_frame, g_only = -1;
 /* The first round of blocks is not measured: it pays for start-up (shader
  * compiles in the driver, first touches of memory) and would otherwise
  * slow whichever mode comes first. */

@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from harness import Session, exe, write_prog_xml  # noqa: E402
 
 RUNS = int(os.environ.get("ZT_BENCH_RUNS", "3"))
-BLOCK = os.environ.get("ZT_BENCH_BLOCK", "8")
-CYCLES = os.environ.get("ZT_BENCH_CYCLES", "6")
+BLOCK = os.environ.get("ZT_BENCH_BLOCK", "4")
+CYCLES = os.environ.get("ZT_BENCH_CYCLES", "12")
 SPRITES = 50000
 TARGET = 0.95
 
