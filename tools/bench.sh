@@ -48,6 +48,16 @@ fi
 if [ -f "$ZT_BUILD/win64/bench/renderer_frame.exe" ]; then
   ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/renderer_frame.py"
 fi
+# 50,000 sprites a frame through the graphics table, against hand-written
+# streaming GL in the same program. Its Wine processes keep an inherited
+# stdout open, so its output goes through a file.
+if [ -f "$ZT_BUILD/win64/bench/sprites/prog.dll" ] && [ -f "$ZT_BUILD/win64/bin/zenta.exe" ]; then
+  sprites_out="$ZT_BUILD/win64/bench-sprites.txt"
+  sprites_status=0
+  ZT_BUILD_DIR="$ZT_BUILD/win64" python3 "$ZT_ROOT/bench/sprites.py" >"$sprites_out" 2>&1 || sprites_status=$?
+  cat "$sprites_out"
+  [ "$sprites_status" -eq 0 ]
+fi
 # The HTTP client under Wine, when the product build has its benchmark.
 if [ -f "$ZT_BUILD/win64/bench/zt_http_wine_bench.exe" ]; then
   python3 "$ZT_ROOT/bench/http_wine_bench.py" "$ZT_BUILD/win64" "$ZT_ROOT"

@@ -54,6 +54,7 @@ struct BufferObject {
   bool release_queued = false;
 };
 std::vector<BufferObject *> g_upload_queue, g_release_queue;  // under LOCK_UNKNOWN_GRAPHICS
+BufferMemory g_buffer_memory;                                 // under LOCK_CORE_VARIABLE
 
 uint32_t SwapRedBlue(uint32_t color) { return (color & 0xFF00FF00u) | (color >> 16 & 0xFFu) | (color & 0xFFu) << 16; }
 
@@ -152,6 +153,16 @@ void DrawTrianglesFrom(Buffer *vertices, int vertex_count, Buffer *indices, int 
 
 size_t ByteSize(const BufferObject &b) { return size_t(b.count) * (b.vertex ? ZTRenderer::VertexSize(b.format) : 2); }
 
+// A buffer object counts from its creation to its destruction, whether its
+// contents are on the GPU yet or still waiting in a copy.
+void CountBufferMemory(const BufferObject &b, int sign) {
+  const int64_t bytes = sign * int64_t(ByteSize(b));
+  ZTThreading::MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
+  (b.vertex ? g_buffer_memory.vertex_bytes : g_buffer_memory.index_bytes) += bytes;
+  g_buffer_memory.peak_bytes =
+      std::max(g_buffer_memory.peak_bytes, g_buffer_memory.vertex_bytes + g_buffer_memory.index_bytes);
+}
+
 bool MayUseRendererHere(uint32_t capability) {
   ZTRenderer::RendererImplementation *renderer = CurrentRenderer();
   return renderer && (ZTThreading::IsMainThread() || (renderer->GetThreadingSupport() & capability));
@@ -199,6 +210,7 @@ void ShrinkQueue(std::vector<BufferObject *> &queue) {
 }
 
 void DestroyObject(BufferObject *b) {
+  CountBufferMemory(*b, -1);
   ZTRenderer::RendererImplementation *renderer = CurrentRenderer();
   if (b->gpu && renderer) {
     if (b->vertex)
@@ -219,6 +231,7 @@ BufferObject *CreateObject(bool vertex, uint32_t format, const void *data, int c
   b->format = format;
   b->count = count;
   b->usage = usage;
+  CountBufferMemory(*b, 1);
   if (!data) return b;
   ZTThreading::MutexHold hold(ZTThreading::LOCK_UNKNOWN_GRAPHICS);
   if (MayUseRendererHere(ZTRenderer::kThreadBufferCreate) && EnsureGpu(*b)) {
@@ -610,6 +623,11 @@ void DrawBuffersInstanced(zt_vertex_buffer_t *vertices, zt_index_buffer_t *indic
   if (instances <= 0) return;
   auto *i = reinterpret_cast<BufferObject *>(indices);
   DrawObjects(reinterpret_cast<BufferObject *>(vertices), i, i ? i->count : 0, instances);
+}
+
+BufferMemory GetBufferMemory() {
+  ZTThreading::MutexHold hold(ZTThreading::LOCK_CORE_VARIABLE);
+  return g_buffer_memory;
 }
 
 void ServiceBufferQueues() {

@@ -62,4 +62,14 @@ void DrawBuffersInstanced(zt_vertex_buffer_t *vertices, zt_index_buffer_t *indic
 // Queued releases, then queued uploads, of buffer objects. Main only.
 void ServiceBufferQueues();
 
+// Bytes held by the program's vertex buffers (vertex size times count) and
+// index buffers (2 per index), for the memory panel of the debug overlay.
+struct BufferMemory {
+  int64_t vertex_bytes = 0;
+  int64_t index_bytes = 0;
+  int64_t peak_bytes = 0;  // the highest vertex + index total so far
+};
+// Threads: any.
+BufferMemory GetBufferMemory();
+
 }  // namespace ZTGraphics

@@ -222,5 +222,75 @@ class OverlayZoom(unittest.TestCase):
             self.assertEqual(run.code, 0, run)
 
 
+def reference_image(width, height):
+    """The screenshot scene drawn by ImageMagick, as RGB bytes. Rectangle
+    corners are inclusive there: x, y, w, h becomes x,y x+w-1,y+h-1."""
+    draw = []
+
+    def rect(x, y, w, h, fill):
+        draw.extend(["-fill", fill, "-draw", f"rectangle {x},{y} {x + w - 1},{y + h - 1}"])
+    rect(10, 10, 40, 30, "rgb(255,0,0)")
+    rect(60, 10, 40, 30, "rgb(0,255,0)")
+    rect(110, 10, 40, 30, "rgb(0,0,255)")
+    rect(160, 10, 40, 30, "rgb(255,255,255)")
+    rect(170, 20, 20, 10, "rgba(255,0,0,0.5)")
+    for y in range(4):
+        for x in range(4):
+            rect(20 + 8 * x, 60 + 8 * y, 8, 8, f"rgb({60 * x + 10},{60 * y + 10},{((x + y) & 1) * 255})")
+    for i, colour in enumerate(("rgb(255,0,0)", "rgb(0,255,0)", "rgb(0,0,255)")):
+        rect(600 + i, 470, 1, 1, colour)
+    return subprocess.run(["convert", "-size", f"{width}x{height}", "xc:black", "+antialias", *draw,
+                           "-depth", "8", "rgb:-"], capture_output=True, check=True, timeout=60).stdout
+
+
+class Screenshot(unittest.TestCase):
+    def test_presented_window_matches_an_independently_drawn_reference(self):
+        with Session("drawing_screenshot") as s:
+            folder = os.path.join(s.work, "app")
+            os.makedirs(folder)
+            shutil.copy(ZENTA, folder)
+            shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
+            write_prog_xml(folder, application={"fps_limit": "30"},
+                           developer={"developer_mode": "0", "force_windowed": "1", "logging_verbose_level": "0"})
+            out, stop = os.path.join(s.work, "fixture.txt"), os.path.join(s.work, "stop")
+            proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
+                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_STOP": windows_path(stop)})
+            deadline = time.time() + 60
+            lines = []
+            while "shown" not in lines and proc.poll() is None and time.time() < deadline:
+                time.sleep(0.1)
+                if os.path.exists(out):
+                    with open(out, encoding="utf-8", errors="replace") as f:
+                        lines = f.read().splitlines()
+            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=s.env,
+                                  capture_output=True, timeout=30).stdout
+            open(stop, "w").close()
+            run = s.finish(proc, 60)
+        self.assertEqual(run.code, 0, run)
+        client = [line for line in lines if line.startswith("client ")]
+        self.assertTrue(client and "shown" in lines, lines)
+        left, top, right, bottom = (int(v) for v in client[0].split()[1].split(","))
+        width, height = right - left, bottom - top
+        self.assertEqual((width, height), (640, 480))
+        self.assertEqual(len(shot), 1280 * 720 * 3)
+        reference = reference_image(width, height)
+        blended = (170, 20, 190, 30)
+        worst_exact, worst_blend = (0, None), (0, None)
+        for y in range(height):
+            row = ((top + y) * 1280 + left) * 3
+            got, want = shot[row:row + width * 3], reference[y * width * 3:(y + 1) * width * 3]
+            if got == want:
+                continue
+            for x in range(width):
+                diff = max(abs(got[3 * x + c] - want[3 * x + c]) for c in range(3))
+                inside = blended[0] <= x < blended[2] and blended[1] <= y < blended[3]
+                if inside and diff > worst_blend[0]:
+                    worst_blend = (diff, (x, y, tuple(got[3 * x:3 * x + 3]), tuple(want[3 * x:3 * x + 3])))
+                if not inside and diff > worst_exact[0]:
+                    worst_exact = (diff, (x, y, tuple(got[3 * x:3 * x + 3]), tuple(want[3 * x:3 * x + 3])))
+        self.assertEqual(worst_exact[0], 0, f"integer-aligned quads differ: x, y, got, want = {worst_exact[1]}")
+        self.assertLessEqual(worst_blend[0], 1, f"blending differs: x, y, got, want = {worst_blend[1]}")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -357,6 +357,7 @@ TEST_F(GraphicsTest, ThreadsGettingAndReleasingTheSameNamesShareRecords) {
 }
 
 TEST_F(GraphicsTest, BufferFilledByAWorkerDrawsAfterTheFrameService) {
+  const ZTGraphics::BufferMemory before = ZTGraphics::GetBufferMemory();
   zt_vertex_buffer_t *vertices = nullptr;
   zt_index_buffer_t *indices = nullptr;
   std::thread worker([&] {
@@ -369,6 +370,11 @@ TEST_F(GraphicsTest, BufferFilledByAWorkerDrawsAfterTheFrameService) {
     indices = gx->CreateIndexBuffer(quad, 6, 0);
   });
   worker.join();
+  // Counted from creation, while the contents still wait for the main thread.
+  ZTGraphics::BufferMemory held = ZTGraphics::GetBufferMemory();
+  EXPECT_EQ(held.vertex_bytes - before.vertex_bytes, 4 * 24);
+  EXPECT_EQ(held.index_bytes - before.index_bytes, 6 * 2);
+  EXPECT_GE(held.peak_bytes, held.vertex_bytes + held.index_bytes);
   ZTGraphics::EndGraphicsFrame();
   gx->DrawBuffers(vertices, indices);
   gx->DrawBuffersRange(vertices, indices, 600);  // more than the buffer holds: clamped
@@ -381,7 +387,13 @@ TEST_F(GraphicsTest, BufferFilledByAWorkerDrawsAfterTheFrameService) {
     gx->ReleaseIndexBuffer(indices);
   });
   releaser.join();
+  held = ZTGraphics::GetBufferMemory();
+  EXPECT_EQ(held.vertex_bytes - before.vertex_bytes, 4 * 24) << "queued releases still hold their memory";
   ZTGraphics::EndGraphicsFrame();  // destroys them on the main thread
+  held = ZTGraphics::GetBufferMemory();
+  EXPECT_EQ(held.vertex_bytes, before.vertex_bytes);
+  EXPECT_EQ(held.index_bytes, before.index_bytes);
+  EXPECT_GE(held.peak_bytes, before.vertex_bytes + before.index_bytes + 4 * 24 + 6 * 2);
 }
 
 TEST_F(GraphicsTest, DefaultProjectionIsOnePixelPerUnitAtDepthHalf) {
