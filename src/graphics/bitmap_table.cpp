@@ -769,7 +769,7 @@ int SaveBitmap(zt_bitmap_t *bitmap, const char *path, int) {
     return 0;
   }
   if (!path || !*path) {
-    ZTLog::Log(ZT_LOG_ERROR, "Unable to save bitmap '%s': no path given.", r.name.c_str());
+    ZT_LOG(ZT_LOG_ERROR, "Unable to save bitmap '%s': no path given.", r.name.c_str());
     return 0;
   }
   WaitAndMarkBusy(r);

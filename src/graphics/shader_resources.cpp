@@ -495,7 +495,7 @@ void RestoreAllPrograms() {
     if (created)
       shader->flags |= ShaderRecord::kProgramCreated;
     else
-      ZTLog::Log(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
+      ZT_LOG(ZT_LOG_ERROR, "Failed to load shader '%s' in renderer.", shader->name.c_str());
   }
 }
 

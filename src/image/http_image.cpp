@@ -69,7 +69,7 @@ std::string FetchHttpImage(const std::string &url) {
     const std::string type = ContentType(reply.header);
     const char *extension = type == "image/jpeg" ? "jpg" : type == "image/png" ? "png" : nullptr;
     if (!extension) {
-      ZTLog::Log(ZT_LOG_WARNING, "failed to determine image type from HTTP header\n\n%s\n\n", reply.header.c_str());
+      ZT_LOG(ZT_LOG_WARNING, "failed to determine image type from HTTP header\n\n%s\n\n", reply.header.c_str());
       Fail("failed to determine image type", url);
       return "";
     }
@@ -80,7 +80,7 @@ std::string FetchHttpImage(const std::string &url) {
                                    uint32_t(reply.body.size());
   if (file) ZTFileSystem::CloseFile(file);
   if (!written) {
-    ZTLog::Log(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache", url.c_str());
+    ZT_LOG(ZT_LOG_WARNING, "BitmapLoader: %s - '%s'.", "failed to write downloaded content to cache", url.c_str());
     ZTFileSystem::DeleteFile(path.c_str());
     return "";
   }

@@ -63,21 +63,21 @@ void ResamplePixels(const uint8_t *in, uint32_t in_width, uint32_t in_height, ui
 
 bool ResizePixels(Bitmap *target, const Bitmap *source, uint32_t width, uint32_t height) {
   if (!target) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - target is null.");
+    ZT_LOG(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - target is null.");
     return false;
   }
   if (!source) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - source is null.");
+    ZT_LOG(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - source is null.");
     return false;
   }
   if (!source->pixels) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - source ('%s') has no pixel data.",
-               source->name.empty() ? "(null)" : source->name.c_str());
+    ZT_LOG(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - source ('%s') has no pixel data.",
+           source->name.empty() ? "(null)" : source->name.c_str());
     return false;
   }
   Bitmap resized;
   if (!resized.AllocatePixels(width, height)) {
-    ZTLog::Log(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - size %ux%u is out of range.", width, height);
+    ZT_LOG(ZT_LOG_ERROR, "ZT_Bitmaps_Resize - size %ux%u is out of range.", width, height);
     return false;
   }
   ResamplePixels(source->pixels.get(), uint32_t(source->pixel_width), uint32_t(source->pixel_height),
