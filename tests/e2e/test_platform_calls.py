@@ -267,7 +267,9 @@ class PlatformCalls(unittest.TestCase):
             for line in ("Listing Resource Usage.", "Sound #000 'res://sfx/hit' refc=1 sysmem=0.2KB",
                          "Sound #001 'res://sfx/same' refc=1 sysmem=0.2KB",
                          "Total 0.0MB allocated for bitmaps in (system+gpu) memory.",
-                         "Total 0.6KB allocated for all resources.", "TOP3 Memory Hogs", "#000 SND 0.0MB res://sfx/hit"):
+                         "Bitmap #000 16x16 'WHITE_TEXTURE' refc=1 sysmem=1.0KB gpumem=1.0KB texture=16x16",
+                         "Total 2.6KB allocated for all resources.", "TOP4 Memory Hogs",
+                         "#000 GFX 0.0MB 16x16 WHITE_TEXTURE", "#000 SND 0.0MB res://sfx/hit"):
                 self.assertIn(line, log)
             # Checking unchanged files: what a reload costs with a full table.
             checked = re.findall(r"Reloading 0 changed sound in (\d+) msecs\.", log)
