@@ -5,8 +5,8 @@
 #include <stb/stb_rect_pack.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
