@@ -29,6 +29,9 @@ fi
 python3 "$ZT_ROOT/tools/bench_table.py" "${columns[@]}"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 
+# Atlas quality is area, not time: our packer against a skyline packer.
+"$ZT_BUILD/host/bench/zt_atlas_quality"
+
 # Frame pacing measures waits, not throughput: its own table, natively and,
 # when the product build is there, under Wine.
 "$ZT_BUILD/host/bench/zt_frame_pacing_bench"

@@ -13,7 +13,7 @@ packages=(
   libpugixml-dev glslang-dev glslang-tools spirv-tools libegl-dev libgles-dev libegl-mesa0
   mesa-vulkan-drivers libvulkan-dev clang-format
   wine wine64 xvfb xauth x11-utils libgl1-mesa-dri xdotool xclip imagemagick sox iproute2
-  dpkg-dev
+  dpkg-dev libstb-dev
 )
 
 missing=()
@@ -27,4 +27,5 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
+"$here/tools/fetch-test-images.sh"
 "$here/tools/build-win64-deps.sh"
