@@ -18,20 +18,36 @@ FIXTURE = exe("tests", "e2e", "fixtures", "draw", "prog.dll")
 RED, GREEN, BLUE, BLACK, WHITE = (255, 0, 0), (0, 255, 0), (0, 0, 255), (0, 0, 0), (255, 255, 255)
 
 
+QUIET = {"developer_mode": "0", "force_windowed": "1", "logging_verbose_level": "0"}
+
+
+def start_fixture(s, env, developer=QUIET):
+    """zenta.exe with the draw fixture as its program, in a folder of its own;
+    the fixture reports to the file it returns."""
+    folder = os.path.join(s.work, "app")
+    os.makedirs(folder)
+    shutil.copy(ZENTA, folder)
+    shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
+    write_prog_xml(folder, application={"fps_limit": "30"}, developer=developer)
+    out = os.path.join(s.work, "fixture.txt")
+    proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
+                   env=dict(env, FIXTURE_OUT=windows_path(out)))
+    return proc, out
+
+
+def read_lines(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
 def run_fixture(name):
     with Session(name) as s:
-        folder = os.path.join(s.work, "app")
-        os.makedirs(folder)
-        shutil.copy(ZENTA, folder)
-        shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
-        write_prog_xml(folder, application={"fps_limit": "30"},
-                       developer={"developer_mode": "0", "force_windowed": "1", "logging_verbose_level": "0"})
-        out = os.path.join(s.work, "fixture.txt")
-        proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
-                       env={"FIXTURE_OUT": windows_path(out)})
+        proc, out = start_fixture(s, {})
         run = s.finish(proc, 120)
-        with open(out, encoding="utf-8", errors="replace") as f:
-            lines = f.read().splitlines()
+        lines = read_lines(out)
     pixels, values = {}, {}
     for line in lines:
         found = re.match(r"^(px|rt) (\S+) (\d+),(\d+),(\d+)$", line)
@@ -160,24 +176,13 @@ class OverlayZoom(unittest.TestCase):
 
     def test_zoom_scales_the_picture_and_the_pointer(self):
         with Session("overlay_zoom") as s:
-            folder = os.path.join(s.work, "app")
-            os.makedirs(folder)
-            shutil.copy(ZENTA, folder)
-            shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
-            write_prog_xml(folder, application={"fps_limit": "30"},
-                           developer={"developer_mode": "0", "force_windowed": "1"})
-            out = os.path.join(s.work, "fixture.txt")
             control = os.path.join(s.work, "control.txt")
-            proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
-                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_SCENE": "zoom",
-                                "FIXTURE_CONTROL": windows_path(control), "FIXTURE_DRAWS": "6000"})
+            proc, out = start_fixture(s, {"FIXTURE_SCENE": "zoom", "FIXTURE_CONTROL": windows_path(control),
+                                          "FIXTURE_DRAWS": "6000"},
+                                      developer={"developer_mode": "0", "force_windowed": "1"})
 
             def lines():
-                try:
-                    with open(out, encoding="utf-8", errors="replace") as f:
-                        return f.read().splitlines()
-                except FileNotFoundError:
-                    return []
+                return read_lines(out)
 
             def wait_for(line, start=0, timeout=60):
                 deadline = time.time() + timeout
@@ -246,24 +251,14 @@ def reference_image(width, height):
 class Screenshot(unittest.TestCase):
     def test_presented_window_matches_an_independently_drawn_reference(self):
         with Session("drawing_screenshot") as s:
-            folder = os.path.join(s.work, "app")
-            os.makedirs(folder)
-            shutil.copy(ZENTA, folder)
-            shutil.copy(FIXTURE, os.path.join(folder, "prog.dll"))
-            write_prog_xml(folder, application={"fps_limit": "30"},
-                           developer={"developer_mode": "0", "force_windowed": "1", "logging_verbose_level": "0"})
-            out, stop = os.path.join(s.work, "fixture.txt"), os.path.join(s.work, "stop")
-            proc = s.start(os.path.join(folder, "zenta.exe"), "--features", "NO_POPUPS,DISABLE_VSYNC",
-                           env={"FIXTURE_OUT": windows_path(out), "FIXTURE_STOP": windows_path(stop)})
+            stop = os.path.join(s.work, "stop")
+            proc, out = start_fixture(s, {"FIXTURE_STOP": windows_path(stop)})
             deadline = time.time() + 60
             lines = []
             while "shown" not in lines and proc.poll() is None and time.time() < deadline:
                 time.sleep(0.1)
-                if os.path.exists(out):
-                    with open(out, encoding="utf-8", errors="replace") as f:
-                        lines = f.read().splitlines()
-            shot = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], env=s.env,
-                                  capture_output=True, timeout=30).stdout
+                lines = read_lines(out)
+            screen_width, screen_height, shot = screenshot(s, os.path.join(s.work, "shot.ppm"))
             open(stop, "w").close()
             run = s.finish(proc, 60)
         self.assertEqual(run.code, 0, run)
@@ -272,7 +267,7 @@ class Screenshot(unittest.TestCase):
         left, top, right, bottom = (int(v) for v in client[0].split()[1].split(","))
         width, height = right - left, bottom - top
         self.assertEqual((width, height), (640, 480))
-        self.assertEqual(len(shot), 1280 * 720 * 3)
+        self.assertEqual((screen_width, screen_height, len(shot)), (1280, 720, 1280 * 720 * 3))
         reference = reference_image(width, height)
         blended = (170, 20, 190, 30)
         worst_exact, worst_blend = (0, None), (0, None)
