@@ -6,6 +6,7 @@ import os
 import select
 import shutil
 import subprocess
+import sys
 import threading
 import time
 import unittest
@@ -112,7 +113,18 @@ class Session:
             if found:
                 return found[0]
             time.sleep(0.2)
+        self._report_missing_window(title, timeout)
         return None
+
+    def _report_missing_window(self, title, timeout):
+        """What the display and the started programs were doing when a window
+        never came: printed with the test's failure."""
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=self.env, capture_output=True, text=True,
+                              timeout=20).stdout
+        names = [line.strip() for line in tree.splitlines() if '"' in line and "has no name" not in line]
+        states = ["running" if p.poll() is None else f"exited {p.returncode}" for p in self.processes]
+        sys.stderr.write(f"window '{title}' did not appear within {timeout} s; programs: {states}; "
+                         f"named windows: {names[:20]}\n")
 
     def press(self, window, key):
         self.xdotool("windowfocus", window)
@@ -125,9 +137,16 @@ class Session:
         for proc in self.processes:
             if proc.poll() is None:
                 proc.kill()
-            proc.communicate()
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                out, err = (text or "" for text in proc.communicate())
+                # A program the test had to kill: its output is the clue.
+                sys.stderr.write(f"killed {proc.args[1:]}\n--- stdout\n{out[-2000:]}\n--- stderr\n{err[-3000:]}\n")
+            else:
+                proc.communicate()
+        # "-k" only asks the server to end: wait until it has, or the next
+        # session's first program may connect to a server that is going away.
+        for ending in ("-k", "-w"):
+            subprocess.run(["wineserver", ending], env=self.env, timeout=30,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.xvfb.terminate()
         try:
             self.xvfb.wait(timeout=10)

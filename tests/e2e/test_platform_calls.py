@@ -96,7 +96,8 @@ class PrivatePrefix(Session):
 
     def __init__(self, name, **env):
         super().__init__(name)
-        subprocess.run(["wineserver", "-k"], env=self.env, timeout=30, capture_output=True)
+        for ending in ("-k", "-w"):
+            subprocess.run(["wineserver", ending], env=self.env, timeout=30, capture_output=True)
         self.prefix = os.path.join(self.work, "prefix")
         self.env = dict(self.env, WINEPREFIX=self.prefix, **env)
         subprocess.run(["wineboot", "-i"], env=self.env, timeout=180, capture_output=True)
