@@ -23,7 +23,7 @@ void DMParameterList::Grow(ZTData::TextArena &arena) {
   capacity_ = capacity;
 }
 
-uint32_t DM_Hash(const char *text) { return ZTBase::NameHash(text); }
+uint32_t DM_Hash(const char *text) { return text ? ZTBase::NameHash(text, strlen(text)) : 0; }
 
 namespace DataManager {
 namespace {

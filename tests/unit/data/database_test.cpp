@@ -121,6 +121,17 @@ TEST_F(DatabaseTest, AFailedLoadEmptiesTheDatabaseItWasLoadingInto) {
   Reports();
 }
 
+// The hash is computed several bytes at a time; every length and byte value
+// must give h = h * 37 + byte, wrapping, as files and archives store it.
+TEST_F(DatabaseTest, HashFollowsTheByteRuleAtEveryLength) {
+  const std::string text = "\xFF\x80z0aK\x01~b&\xC3\xA9xyz";
+  for (size_t length = 0; length <= text.size(); ++length) {
+    uint32_t expected = 0;
+    for (size_t i = 0; i < length; ++i) expected = expected * 37u + static_cast<unsigned char>(text[i]);
+    EXPECT_EQ(DM_Hash(text.substr(0, length).c_str()), expected) << length;
+  }
+}
+
 TEST_F(DatabaseTest, QueriesAndEdits) {
   DMDatabase *db = CreateDatabase("mem");
   DMArray *array = CreateArray(db, "A");
