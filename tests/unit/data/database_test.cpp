@@ -204,6 +204,14 @@ TEST_F(DatabaseTest, LargeIndexesThroughManyIdChanges) {
   DMNode *renamed = GetNode(array, 3);
   SetParameter(GetNode(array, 5), "id", long_id.c_str());
   EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 5));
+  // Ids are stored eight bytes a unit: lengths around the unit edges, and
+  // the empty id, are found whole and not by a prefix.
+  const std::vector<std::string> edge_ids = {"", "1234567", "12345678", "123456789", "123456789012345"};
+  for (size_t i = 0; i < edge_ids.size(); ++i) SetParameter(GetNode(array, 20 + int(i)), "id", edge_ids[i].c_str());
+  for (size_t i = 0; i < edge_ids.size(); ++i)
+    EXPECT_EQ(FindNode(array, edge_ids[i].c_str()), GetNode(array, 20 + int(i)));
+  EXPECT_EQ(FindNode(array, "1234567890"), nullptr);
+  EXPECT_EQ(FindNode(array, "123456"), nullptr);
   // Every rename leaves a removed entry behind: the table must make room
   // again rather than fill up with them, and appends make it grow.
   for (int i = 0; i < 5000; ++i) {
