@@ -126,10 +126,11 @@ DMArray *FindArray(const DMDatabase *database, const char *id) {
 
 DMNode *FindNode(const DMArray *array, const char *id) {
   if (!array || !id) return nullptr;
-  const uint32_t hash = DM_Hash(id);
+  const size_t length = strlen(id);
+  const uint32_t hash = ZTBase::NameHash(id, length);
   if (array->nodes.size() >= kIndexedArraySize) {
     if (!array->node_index_ready.load(std::memory_order_acquire)) BuildNodeIndex(array);
-    return array->node_index.Find(id, hash);
+    return array->node_index.Find(id, length, hash);
   }
   for (size_t i = 0; i < array->nodes.size(); ++i) {
     DMNode *node = array->nodes[i];

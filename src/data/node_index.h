@@ -35,12 +35,12 @@ class NodeIndex {
   // id, if any, takes its place.
   void Remove(DMNode *node, const std::vector<DMNode *> &nodes);
 
-  // The first node whose id is `id` (hash `hash`), or null.
-  DMNode *Find(const char *id, uint32_t hash) const {
+  // The first node whose id is `id` (`length` bytes, hash `hash`), or null.
+  DMNode *Find(const char *id, size_t length, uint32_t hash) const {
     const size_t mask = slots_.size() - 1;
     for (size_t i = FirstSlot(hash, mask); slots_[i].entry != kEmpty; i = (i + 1) & mask) {
       const Slot &slot = slots_[i];
-      if (slot.hash == hash && slot.entry != kRemoved && strcmp(EntryId(slot.entry), id) == 0)
+      if (slot.hash == hash && slot.entry != kRemoved && Holds(EntryId(slot.entry), id, length))
         return EntryNode(slot.entry);
     }
     return nullptr;
@@ -61,6 +61,32 @@ class NodeIndex {
   static size_t FirstSlot(uint32_t hash, size_t mask) {
     const uint32_t x = hash * 0x9E3779B1u;
     return (x ^ (x >> 15)) & mask;
+  }
+  // Whether the stored id `text` is exactly the `length` bytes of `id`. Ids
+  // are short, so this compares in place, a word at a time with overlapping
+  // reads inside both texts, rather than calling out for each candidate. The
+  // stored id is zero-padded to whole units: a shorter one differs (at its
+  // end) within the units read so far, so no read leaves its entry.
+  static bool Holds(const char *text, const char *id, size_t length) {
+    if (length >= 8) {
+      for (size_t i = 0; i + 8 <= length; i += 8)
+        if (Word<uint64_t>(text + i) != Word<uint64_t>(id + i)) return false;
+      if (Word<uint64_t>(text + length - 8) != Word<uint64_t>(id + length - 8)) return false;
+    } else if (length >= 4) {
+      if (Word<uint32_t>(text) != Word<uint32_t>(id) ||
+          Word<uint32_t>(text + length - 4) != Word<uint32_t>(id + length - 4))
+        return false;
+    } else {
+      for (size_t i = 0; i < length; ++i)
+        if (text[i] != id[i]) return false;
+    }
+    return text[length] == 0;
+  }
+  template <typename T>
+  static T Word(const char *at) {
+    T word;
+    memcpy(&word, at, sizeof word);
+    return word;
   }
   const char *EntryId(uint32_t entry) const { return reinterpret_cast<const char *>(&store_[entry + 1]); }
   DMNode *EntryNode(uint32_t entry) const {

@@ -212,6 +212,17 @@ TEST_F(DatabaseTest, LargeIndexesThroughManyIdChanges) {
     EXPECT_EQ(FindNode(array, edge_ids[i].c_str()), GetNode(array, 20 + int(i)));
   EXPECT_EQ(FindNode(array, "1234567890"), nullptr);
   EXPECT_EQ(FindNode(array, "123456"), nullptr);
+  // "&" and "\x01\x01" share a hash, and so do both with the same suffix:
+  // ids of different lengths behind one hash are told apart, either way round.
+  const std::string shorter = "&123456789012", longer =
+                                                   "\x01\x01"
+                                                   "123456789012";
+  ASSERT_EQ(DM_Hash(shorter.c_str()), DM_Hash(longer.c_str()));
+  SetParameter(GetNode(array, 30), "id", shorter.c_str());
+  EXPECT_EQ(FindNode(array, longer.c_str()), nullptr);
+  SetParameter(GetNode(array, 30), "id", longer.c_str());
+  EXPECT_EQ(FindNode(array, shorter.c_str()), nullptr);
+  EXPECT_EQ(FindNode(array, longer.c_str()), GetNode(array, 30));
   // Every rename leaves a removed entry behind: the table must make room
   // again rather than fill up with them, and appends make it grow.
   for (int i = 0; i < 5000; ++i) {
