@@ -6,11 +6,11 @@
 // holding the ids themselves would take 8 MB, and the part a game looks up
 // stays in the caches and the TLB.
 //
-// The index keeps the first node with each id. It holds node addresses:
-// nodes never move (they live in the database's arena, or are made one by
-// one, until the array is destroyed), so an address stays valid as long as
-// its node. Ids are copied into the store, so a node's id text may live
-// anywhere.
+// The index keeps the first node with each id. It holds node addresses,
+// which programs hold too: a node is placed once in its database's arena and
+// never moved, and stays there until the database loses its arrays (which
+// drops the index with them). Ids are copied into the store, so a node's id
+// text may be replaced or live anywhere.
 //
 // Threads: Find may run on any number of threads while nothing changes the
 // array; Build, Insert and Remove need the array to themselves.
