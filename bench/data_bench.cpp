@@ -4,8 +4,11 @@
 // same lookups in 100.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <pugixml.hpp>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "bench_support.h"
 #include "data/data_manager.h"
@@ -95,7 +98,7 @@ void WriteBaseline(benchmark::State &state) {
 BENCHMARK(Write)->Name("data_write_10mb")->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBaseline)->Name("data_write_10mb/baseline")->Unit(benchmark::kMillisecond);
 
-// Lookups in an array of `count` nodes, cycling over every id.
+// An array of `count` nodes, each with an id and four more parameters.
 DMArray *ArrayOf(int count) {
   StartBenchEngine(2);
   DMDatabase *db = DataManager::CreateDatabase("lookup");
@@ -107,12 +110,26 @@ DMArray *ArrayOf(int count) {
   return array;
 }
 
+// Looks up `ids` in turn, over and over. The ids are strings a game holds
+// (in the cache, as a literal or a name it just built); the loop counter
+// wraps without a division, whose cost would hide part of the lookup's.
+void LookUp(benchmark::State &state, const DMArray *array, const std::vector<std::string> &ids) {
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DataManager::FindNode(array, ids[i].c_str()));
+    if (++i == ids.size()) i = 0;
+  }
+}
+
+// A game's working set: 1000 ids spread evenly over the array, in a
+// scattered order (at 100 nodes, each id ten times). At 100,000 nodes they
+// touch 1000 different places of the index, which stay in the second-level
+// cache from one round to the next.
 void FindNodeIn(benchmark::State &state, int count) {
   DMArray *array = ArrayOf(count);
   std::vector<std::string> ids;
   for (int i = 0; i < 1000; ++i) ids.push_back("entry" + std::to_string(int64_t(i) * 7919 % count));
-  size_t i = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(DataManager::FindNode(array, ids[i++ % ids.size()].c_str()));
+  LookUp(state, array, ids);
   DataManager::DestroyDatabase(array->database);
 }
 void FindNode100k(benchmark::State &state) { FindNodeIn(state, 100000); }
@@ -120,11 +137,29 @@ void FindNode100(benchmark::State &state) { FindNodeIn(state, 100); }
 BENCHMARK(FindNode100k)->Name("data_find_node_100k");
 BENCHMARK(FindNode100)->Name("data_find_node_100k/baseline");
 
+// Every id once per round in a shuffled order: at 100,000 nodes almost every
+// lookup goes to main memory, so this is the cost of a cold lookup rather
+// than of the index's work.
+void FindEveryNodeIn(benchmark::State &state, int count) {
+  DMArray *array = ArrayOf(count);
+  std::vector<std::string> ids;
+  for (int i = 0; i < count; ++i) ids.push_back("entry" + std::to_string(i));
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(7919));
+  LookUp(state, array, ids);
+  DataManager::DestroyDatabase(array->database);
+}
+void FindEveryNode100k(benchmark::State &state) { FindEveryNodeIn(state, 100000); }
+void FindEveryNode100(benchmark::State &state) { FindEveryNodeIn(state, 100); }
+BENCHMARK(FindEveryNode100k)->Name("data_find_node_cold_100k");
+BENCHMARK(FindEveryNode100)->Name("data_find_node_cold_100k/baseline");
+
 void GetParameterIn(benchmark::State &state, int count) {
   DMArray *array = ArrayOf(count);
-  size_t i = 0;
-  for (auto _ : state)
-    benchmark::DoNotOptimize(DataManager::GetParameter(DataManager::GetNode(array, int(i++ % size_t(count))), "time"));
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(DataManager::GetParameter(DataManager::GetNode(array, i), "time"));
+    if (++i == count) i = 0;
+  }
   DataManager::DestroyDatabase(array->database);
 }
 void GetParameter100k(benchmark::State &state) { GetParameterIn(state, 100000); }

@@ -1,7 +1,9 @@
 // A database loaded from any text in memory; whatever loads is written back
-// and must read back to the same database when the writer says it will.
+// and must read back to the same database when the writer says it will;
+// lookups by id agree with a plain search, also after ids change.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "data/data_manager.h"
@@ -25,6 +27,21 @@ std::string Describe(const DMDatabase *database) {
   return out;
 }
 
+// The first node with `id`, by looking at every node.
+const DMNode *FirstWithId(const DMArray *array, const char *id) {
+  for (const DMNode *node : array->nodes)
+    if (node->id && strcmp(node->id, id) == 0) return node;
+  return nullptr;
+}
+
+// FindNode against a plain search, for the ids of the first nodes.
+void CheckLookups(const DMArray *array) {
+  for (int j = 0; j < DataManager::NodeCount(array) && j < 64; ++j) {
+    const DMNode *node = DataManager::GetNode(array, j);
+    if (node->id && DataManager::FindNode(array, node->id) != FirstWithId(array, node->id)) __builtin_trap();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -34,10 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (int i = 0; i < DataManager::ArrayCount(database); ++i) {
       const DMArray *array = DataManager::GetArray(database, i);
       DataManager::CheckArrayDuplicates(array);
-      for (int j = 0; j < DataManager::NodeCount(array) && j < 64; ++j) {
-        const DMNode *node = DataManager::GetNode(array, j);
-        if (DataManager::FindNode(array, node->id) == nullptr && node->id) __builtin_trap();
-      }
+      CheckLookups(array);
     }
     bool reads_back = false;
     const std::string text = DataManager::WriteDatabase(database, &reads_back);
@@ -46,6 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (!DataManager::LoadDatabaseFromMemory(again, text.data(), text.size())) __builtin_trap();
       if (Describe(again) != Describe(database)) __builtin_trap();
       DataManager::DestroyDatabase(again);
+    }
+    // Id changes after the first lookups: nodes take each other's ids.
+    for (int i = 0; i < DataManager::ArrayCount(database); ++i) {
+      DMArray *array = DataManager::GetArray(database, i);
+      const int count = DataManager::NodeCount(array);
+      for (int j = 0; j < count && j < 64; j += 3) {
+        const DMNode *other = DataManager::GetNode(array, (j * 7 + 1) % count);
+        const std::string id = other->id ? other->id : "";
+        DataManager::SetParameter(DataManager::GetNode(array, j), "id", id.c_str());
+      }
+      CheckLookups(array);
     }
   }
   DataManager::DestroyDatabase(database);

@@ -7,9 +7,16 @@
 
 namespace ZTBase {
 
+// Four bytes a step, h * 37^4 + b0 * 37^3 + b1 * 37^2 + b2 * 37 + b3: the
+// same value, with a quarter of the chain of dependent multiplications, which
+// is most of a lookup's latency for a short name.
 constexpr uint32_t NameHash(const char *text, size_t length) {
+  constexpr uint32_t k1 = 37u, k2 = k1 * k1, k3 = k2 * k1, k4 = k3 * k1;
+  const auto byte = [text](size_t i) { return uint32_t(static_cast<unsigned char>(text[i])); };
   uint32_t h = 0;
-  for (size_t i = 0; i < length; ++i) h = h * 37u + static_cast<unsigned char>(text[i]);
+  size_t i = 0;
+  for (; i + 4 <= length; i += 4) h = h * k4 + byte(i) * k3 + byte(i + 1) * k2 + byte(i + 2) * k1 + byte(i + 3);
+  for (; i < length; ++i) h = h * k1 + byte(i);
   return h;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "data/name_table.h"
+#include "data/node_index.h"
 #include "data/text_arena.h"
 
 // The engine's name hash (base/name_hash.h); null gives 0.
@@ -74,7 +75,7 @@ struct DMNode {
   bool edited = false;  // owns heap texts that must be freed
   DMParameterList parameters;
   DMArray *array = nullptr;
-  uint32_t index = 0;  // position in the array (nodes are never moved)
+  uint32_t index = 0;  // position in the array (nodes are never moved: indexes keep their addresses)
 };
 
 struct DMArray {
@@ -85,21 +86,10 @@ struct DMArray {
   std::vector<DMNode *> nodes;
   DMDatabase *database = nullptr;
 
-  // Node ids for lookups in large arrays: an open-addressing table of the
-  // first node with each id, the id's hash beside it and short ids held
-  // whole, so a lookup usually touches one slot and nothing else. Built on
-  // the first lookup (under index_mutex, so concurrent readers are safe) and
-  // kept up to date by appends and id changes.
-  struct NodeSlot {
-    uint32_t hash;
-    uint8_t state;         // kSlotEmpty, kSlotUsed or kSlotRemoved
-    uint8_t short_length;  // the id's length + 1 when `head` holds it whole, else 0
-    char head[18];
-    DMNode *node;
-  };
-  static constexpr uint8_t kSlotEmpty = 0, kSlotUsed = 1, kSlotRemoved = 2;
-  std::vector<NodeSlot> node_index;
-  uint32_t node_index_used = 0;  // entries and removed entries
+  // Node ids for lookups in large arrays (data/node_index.h). Built on the
+  // first lookup (under index_mutex, so concurrent readers are safe) and kept
+  // up to date by appends and id changes.
+  ZTData::NodeIndex node_index;
   std::atomic<bool> node_index_ready{false};
   std::mutex index_mutex;
 };

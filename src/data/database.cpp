@@ -23,7 +23,7 @@ void DMParameterList::Grow(ZTData::TextArena &arena) {
   capacity_ = capacity;
 }
 
-uint32_t DM_Hash(const char *text) { return ZTBase::NameHash(text); }
+uint32_t DM_Hash(const char *text) { return text ? ZTBase::NameHash(text, strlen(text)) : 0; }
 
 namespace DataManager {
 namespace {
@@ -85,108 +85,11 @@ void SetInList(DMDatabase *database, DMParameterList &parameters, const char *na
   parameters.push_back(p, database->arena);
 }
 
-using NodeSlot = DMArray::NodeSlot;
-
-// Room for twice the nodes, so a rebuilt table takes as many appends again
-// before it grows.
-size_t IndexCapacity(size_t nodes) {
-  size_t capacity = 64;
-  while (capacity < nodes * 2) capacity *= 2;
-  return capacity;
-}
-
-// The first slot to probe. Name hashes of ids that differ in their last
-// characters lie close together, so they are spread over the table first;
-// with linear probing they would otherwise form long runs.
-inline size_t FirstSlot(uint32_t hash, size_t mask) {
-  const uint32_t x = hash * 0x9E3779B1u;
-  return (x ^ (x >> 15)) & mask;
-}
-
-NodeSlot MakeSlot(DMNode *node) {
-  NodeSlot slot{node->id_hash, DMArray::kSlotUsed, 0, {}, node};
-  const size_t length = strlen(node->id);
-  if (length < sizeof slot.head) {
-    memcpy(slot.head, node->id, length);
-    slot.short_length = uint8_t(length + 1);
-  }
-  return slot;
-}
-
-// Whether a used slot holds the id `id` of `length` bytes.
-inline bool SlotHolds(const NodeSlot &slot, const char *id, size_t length) {
-  if (slot.short_length) return slot.short_length == length + 1 && memcmp(slot.head, id, length) == 0;
-  return strcmp(slot.node->id, id) == 0;
-}
-
-void IndexInsert(DMArray *array, DMNode *node);
-
-void RebuildNodeIndex(DMArray *array, size_t capacity) {
-  array->node_index.assign(capacity, NodeSlot{0, DMArray::kSlotEmpty, 0, {}, nullptr});
-  array->node_index_used = 0;
-  for (DMNode *node : array->nodes)
-    if (node->id) IndexInsert(array, node);
-}
-
-// Adds the node under its id unless an earlier node has that id already.
-void IndexInsert(DMArray *array, DMNode *node) {
-  std::vector<NodeSlot> &slots = array->node_index;
-  // At most three quarters used (removed entries count), so probes end. The
-  // node is in the array already, so a rebuild indexes it too.
-  if ((array->node_index_used + 1) * 4 > slots.size() * 3) {
-    RebuildNodeIndex(array, IndexCapacity(array->nodes.size()));
-    return;
-  }
-  const size_t mask = slots.size() - 1;
-  const size_t length = strlen(node->id);
-  NodeSlot *free_slot = nullptr;
-  for (size_t i = FirstSlot(node->id_hash, mask);; i = (i + 1) & mask) {
-    NodeSlot &slot = slots[i];
-    if (slot.state == DMArray::kSlotEmpty) {
-      if (!free_slot) {
-        free_slot = &slot;
-        ++array->node_index_used;
-      }
-      break;
-    }
-    if (slot.state == DMArray::kSlotRemoved) {
-      if (!free_slot) free_slot = &slot;
-      continue;
-    }
-    if (slot.hash == node->id_hash && SlotHolds(slot, node->id, length)) {
-      if (slot.node->index > node->index) slot = MakeSlot(node);
-      return;
-    }
-  }
-  *free_slot = MakeSlot(node);
-}
-
-// Takes the node's id out of the index, before the id changes: the next
-// node with the same id, if any, becomes its entry.
-void IndexRemove(DMArray *array, DMNode *node) {
-  std::vector<NodeSlot> &slots = array->node_index;
-  const size_t mask = slots.size() - 1;
-  for (size_t i = FirstSlot(node->id_hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
-    NodeSlot &slot = slots[i];
-    if (slot.state != DMArray::kSlotUsed || slot.node != node) continue;
-    const auto &nodes = array->nodes;
-    for (size_t next = node->index + 1; next < nodes.size(); ++next) {
-      DMNode *other = nodes[next];
-      if (other->id && other->id_hash == node->id_hash && strcmp(other->id, node->id) == 0) {
-        slot = MakeSlot(other);
-        return;
-      }
-    }
-    slot = NodeSlot{0, DMArray::kSlotRemoved, 0, {}, nullptr};
-    return;
-  }
-}
-
 void BuildNodeIndex(const DMArray *array) {
   DMArray *a = const_cast<DMArray *>(array);
   std::lock_guard<std::mutex> hold(a->index_mutex);
   if (a->node_index_ready.load(std::memory_order_acquire)) return;
-  RebuildNodeIndex(a, IndexCapacity(a->nodes.size()));
+  a->node_index.Build(a->nodes);
   a->node_index_ready.store(true, std::memory_order_release);
 }
 
@@ -223,17 +126,11 @@ DMArray *FindArray(const DMDatabase *database, const char *id) {
 
 DMNode *FindNode(const DMArray *array, const char *id) {
   if (!array || !id) return nullptr;
-  const uint32_t hash = DM_Hash(id);
+  const size_t length = strlen(id);
+  const uint32_t hash = ZTBase::NameHash(id, length);
   if (array->nodes.size() >= kIndexedArraySize) {
     if (!array->node_index_ready.load(std::memory_order_acquire)) BuildNodeIndex(array);
-    const std::vector<NodeSlot> &slots = array->node_index;
-    const size_t mask = slots.size() - 1;
-    const size_t length = strlen(id);
-    for (size_t i = FirstSlot(hash, mask); slots[i].state != DMArray::kSlotEmpty; i = (i + 1) & mask) {
-      const NodeSlot &slot = slots[i];
-      if (slot.hash == hash && slot.state == DMArray::kSlotUsed && SlotHolds(slot, id, length)) return slot.node;
-    }
-    return nullptr;
+    return array->node_index.Find(id, length, hash);
   }
   for (size_t i = 0; i < array->nodes.size(); ++i) {
     DMNode *node = array->nodes[i];
@@ -305,7 +202,7 @@ DMNode *AppendNode(DMArray *array, const char *id, int parameter_room, bool in_p
                                     sizeof(DMParameter) * size_t(parameter_room), alignof(DMParameter))),
                                 uint32_t(parameter_room));
   array->nodes.push_back(node);
-  if (node->id && array->node_index_ready.load(std::memory_order_relaxed)) IndexInsert(array, node);
+  if (node->id && array->node_index_ready.load(std::memory_order_relaxed)) array->node_index.Insert(node, array->nodes);
   return node;
 }
 
@@ -328,10 +225,10 @@ void SetParameter(DMNode *node, const char *name, const char *value) {
   if (strcmp(name, "id") == 0) {
     DMArray *array = node->array;
     const bool indexed = array->node_index_ready.load(std::memory_order_relaxed);
-    if (indexed && node->id) IndexRemove(array, node);
+    if (indexed && node->id) array->node_index.Remove(node, array->nodes);
     ReplaceText(node->id, node->id_on_heap, value);
     node->id_hash = DM_Hash(node->id);
-    if (indexed && node->id) IndexInsert(array, node);
+    if (indexed && node->id) array->node_index.Insert(node, array->nodes);
   }
   SetInList(node->array->database, node->parameters, name, value);
 }

@@ -121,6 +121,17 @@ TEST_F(DatabaseTest, AFailedLoadEmptiesTheDatabaseItWasLoadingInto) {
   Reports();
 }
 
+// The hash is computed several bytes at a time; every length and byte value
+// must give h = h * 37 + byte, wrapping, as files and archives store it.
+TEST_F(DatabaseTest, HashFollowsTheByteRuleAtEveryLength) {
+  const std::string text = "\xFF\x80z0aK\x01~b&\xC3\xA9xyz";
+  for (size_t length = 0; length <= text.size(); ++length) {
+    uint32_t expected = 0;
+    for (size_t i = 0; i < length; ++i) expected = expected * 37u + static_cast<unsigned char>(text[i]);
+    EXPECT_EQ(DM_Hash(text.substr(0, length).c_str()), expected) << length;
+  }
+}
+
 TEST_F(DatabaseTest, QueriesAndEdits) {
   DMDatabase *db = CreateDatabase("mem");
   DMArray *array = CreateArray(db, "A");
@@ -193,6 +204,25 @@ TEST_F(DatabaseTest, LargeIndexesThroughManyIdChanges) {
   DMNode *renamed = GetNode(array, 3);
   SetParameter(GetNode(array, 5), "id", long_id.c_str());
   EXPECT_EQ(FindNode(array, long_id.c_str()), GetNode(array, 5));
+  // Ids are stored eight bytes a unit: lengths around the unit edges, and
+  // the empty id, are found whole and not by a prefix.
+  const std::vector<std::string> edge_ids = {"", "1234567", "12345678", "123456789", "123456789012345"};
+  for (size_t i = 0; i < edge_ids.size(); ++i) SetParameter(GetNode(array, 20 + int(i)), "id", edge_ids[i].c_str());
+  for (size_t i = 0; i < edge_ids.size(); ++i)
+    EXPECT_EQ(FindNode(array, edge_ids[i].c_str()), GetNode(array, 20 + int(i)));
+  EXPECT_EQ(FindNode(array, "1234567890"), nullptr);
+  EXPECT_EQ(FindNode(array, "123456"), nullptr);
+  // "&" and "\x01\x01" share a hash, and so do both with the same suffix:
+  // ids of different lengths behind one hash are told apart, either way round.
+  const std::string shorter = "&123456789012", longer =
+                                                   "\x01\x01"
+                                                   "123456789012";
+  ASSERT_EQ(DM_Hash(shorter.c_str()), DM_Hash(longer.c_str()));
+  SetParameter(GetNode(array, 30), "id", shorter.c_str());
+  EXPECT_EQ(FindNode(array, longer.c_str()), nullptr);
+  SetParameter(GetNode(array, 30), "id", longer.c_str());
+  EXPECT_EQ(FindNode(array, shorter.c_str()), nullptr);
+  EXPECT_EQ(FindNode(array, longer.c_str()), GetNode(array, 30));
   // Every rename leaves a removed entry behind: the table must make room
   // again rather than fill up with them, and appends make it grow.
   for (int i = 0; i < 5000; ++i) {
