@@ -92,9 +92,21 @@ zt_recipe_googletest() {
   DESTDIR="$stage" cmake --install build >/dev/null
 }
 
+# The versions of every package in the table, read once (one dpkg-query).
+declare -gA zt_win64_dep_versions=()
+zt_win64_dep_read_versions() {
+  local name p v all=(g++-mingw-w64-x86-64-posix)
+  # shellcheck disable=SC2206
+  for name in "${zt_win64_deps[@]}"; do all+=(${zt_win64_dep_packages[$name]}); done
+  while IFS='=' read -r p v; do
+    zt_win64_dep_versions[$p]=$v
+  done < <(dpkg-query -W -f='${Package}=${source:Version}\n' "${all[@]}" 2>/dev/null || true)
+}
+zt_win64_dep_read_versions
+
 zt_package_versions() { # packages... -> "name=version;" each
   local p
-  for p in "$@"; do printf '%s=%s;' "$p" "$(dpkg-query -W -f='${source:Version}' "$p" 2>/dev/null)"; done
+  for p in "$@"; do printf '%s=%s;' "$p" "${zt_win64_dep_versions[$p]:-}"; done
 }
 
 # One library's key: what its build reads from this tree and the machine.
