@@ -6,9 +6,9 @@ mkdir -p "$ZT_CACHE"
 
 zt_say() { printf '\033[1m[zt]\033[0m %s\n' "$*" >&2; }
 
-# The cross-built dependencies: one folder merging each library's own cache
-# folder, keyed by their keys (tools/win64-deps.sh), so changing one recipe or
-# upgrading one source package rebuilds that library and nothing else.
+# The cross-built dependencies: one prefix merging each library's own cache
+# folder (tools/win64-deps.sh), keyed by the libraries' keys, so changing one
+# recipe or upgrading one source package rebuilds that library alone.
 zt_deps_prefix() {
   declare -F zt_win64_deps_key >/dev/null || source "$ZT_ROOT/tools/win64-deps.sh"
   echo "$ZT_CACHE/win64-deps-$(zt_win64_deps_key)"
