@@ -22,18 +22,18 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Smooth colour with a little noise: compresses like a photograph.
-ZTImage::Bitmap Photo(int size) {
+ZTImage::Bitmap Photo(int width, int height) {
   ZTImage::Bitmap image;
-  image.AllocatePixels(uint32_t(size), uint32_t(size));
+  image.AllocatePixels(uint32_t(width), uint32_t(height));
   uint32_t seed = 12345;
-  for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       seed = seed * 1664525u + 1013904223u;
       const int noise = int(seed >> 28) - 8;
       uint8_t *p = image.Pixel(x, y);
-      p[0] = uint8_t(std::clamp((x * 255) / size + noise, 0, 255));
-      p[1] = uint8_t(std::clamp((y * 255) / size + noise, 0, 255));
-      p[2] = uint8_t(std::clamp(((x + y) * 127) / size + noise, 0, 255));
+      p[0] = uint8_t(std::clamp((x * 255) / width + noise, 0, 255));
+      p[1] = uint8_t(std::clamp((y * 255) / height + noise, 0, 255));
+      p[2] = uint8_t(std::clamp((x * 127) / width + (y * 127) / height + noise, 0, 255));
       p[3] = 255;
     }
   return image;
@@ -101,6 +101,16 @@ Bytes Jpeg(const ZTImage::Bitmap &image, bool progressive) {
   Bytes out(buffer, buffer + size);
   free(buffer);
   return out;
+}
+
+// Encoding through our writer; its baseline is Jpeg() above on the same pixels.
+void OursWrite(benchmark::State &state, const ZTImage::Bitmap &image, const char *extension) {
+  StartBenchEngine(3);
+  for (auto _ : state) {
+    ZTFileSystem::MemoryFile file;
+    if (!ZTImage::WriteImage(extension, file, "mem://bench", image)) state.SkipWithError("encode failed");
+    benchmark::DoNotOptimize(file.data());
+  }
 }
 
 void Ours(benchmark::State &state, const Bytes &file, const char *extension) {
@@ -187,7 +197,12 @@ void Swizzle(benchmark::State &state, const Bytes &file) {
 }
 
 const ZTImage::Bitmap &PhotoImage() {
-  static const ZTImage::Bitmap photo = Photo(1024);
+  static const ZTImage::Bitmap photo = Photo(1024, 1024);
+  return photo;
+}
+// A full-HD frame, the size of a typical photograph or screenshot.
+const ZTImage::Bitmap &HdPhotoImage() {
+  static const ZTImage::Bitmap photo = Photo(1920, 1080);
   return photo;
 }
 const Bytes &PhotoPng() {
@@ -206,6 +221,10 @@ const Bytes &ProgressiveJpeg() {
   static const Bytes bytes = Jpeg(PhotoImage(), true);
   return bytes;
 }
+const Bytes &HdJpeg() {
+  static const Bytes bytes = Jpeg(HdPhotoImage(), false);
+  return bytes;
+}
 const Bytes &PhotoTga() {
   static const Bytes bytes = Encode("tga", PhotoImage());
   return bytes;
@@ -219,6 +238,12 @@ void JpegBaseline(benchmark::State &s) { Ours(s, BaselineJpeg(), "jpg"); }
 void JpegBaselineBaseline(benchmark::State &s) { LibJpeg(s, BaselineJpeg()); }
 void JpegProgressive(benchmark::State &s) { Ours(s, ProgressiveJpeg(), "jpg"); }
 void JpegProgressiveBaseline(benchmark::State &s) { LibJpeg(s, ProgressiveJpeg()); }
+void JpegHd(benchmark::State &s) { Ours(s, HdJpeg(), "jpg"); }
+void JpegHdBaseline(benchmark::State &s) { LibJpeg(s, HdJpeg()); }
+void JpegHdWrite(benchmark::State &s) { OursWrite(s, HdPhotoImage(), "jpg"); }
+void JpegHdWriteBaseline(benchmark::State &s) {
+  for (auto _ : s) benchmark::DoNotOptimize(Jpeg(HdPhotoImage(), false).data());
+}
 void Tga(benchmark::State &s) { Ours(s, PhotoTga(), "tga"); }
 void TgaBaseline(benchmark::State &s) { Swizzle(s, PhotoTga()); }
 
@@ -232,5 +257,9 @@ BENCHMARK(JpegBaseline)->Name("image_jpeg_baseline_1024")->Unit(benchmark::kMill
 BENCHMARK(JpegBaselineBaseline)->Name("image_jpeg_baseline_1024/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegProgressive)->Name("image_jpeg_progressive_1024")->Unit(benchmark::kMillisecond);
 BENCHMARK(JpegProgressiveBaseline)->Name("image_jpeg_progressive_1024/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegHd)->Name("image_jpeg_decode_1920x1080")->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegHdBaseline)->Name("image_jpeg_decode_1920x1080/baseline")->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegHdWrite)->Name("image_jpeg_encode_1920x1080")->Unit(benchmark::kMillisecond);
+BENCHMARK(JpegHdWriteBaseline)->Name("image_jpeg_encode_1920x1080/baseline")->Unit(benchmark::kMillisecond);
 BENCHMARK(Tga)->Name("image_tga_1024")->Unit(benchmark::kMillisecond);
 BENCHMARK(TgaBaseline)->Name("image_tga_1024/baseline")->Unit(benchmark::kMillisecond);

@@ -28,6 +28,11 @@ if ((win64)); then
 fi
 python3 "$ZT_ROOT/tools/bench_table.py" "${columns[@]}"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg)"
+# What libjpeg-turbo's SIMD code gains the product build under Wine: the same
+# program with it and without it (JSIMD_FORCENONE=1), alternated.
+if ((win64)); then
+  python3 "$ZT_ROOT/bench/jpeg_simd.py" -- "$ZT_ROOT/tools/wine-run.sh" "$ZT_BUILD/win64/bench/zt_bench.exe"
+fi
 
 # Atlas quality is area, not time: our packer against a skyline packer.
 "$ZT_BUILD/host/bench/zt_atlas_quality"

@@ -6,16 +6,13 @@ mkdir -p "$ZT_CACHE"
 
 zt_say() { printf '\033[1m[zt]\033[0m %s\n' "$*" >&2; }
 
-# The cross-built dependencies live in a folder keyed by the Debian source
-# versions they were built from, so an upgrade rebuilds and nothing else does.
-zt_deps_key() {
-  local v=""
-  for p in libpng-dev libjpeg62-turbo-dev libogg-dev libvorbis-dev libfreetype-dev googletest g++-mingw-w64-x86-64-posix; do
-    v+="$p=$(dpkg-query -W -f='${source:Version}' "$p" 2>/dev/null);"
-  done
-  printf '%s' "$v" | sha1sum | cut -c1-12
+# The cross-built dependencies: one prefix merging each library's own cache
+# folder (tools/win64-deps.sh), keyed by the libraries' keys, so changing one
+# recipe or upgrading one source package rebuilds that library alone.
+zt_deps_prefix() {
+  declare -F zt_win64_deps_key >/dev/null || source "$ZT_ROOT/tools/win64-deps.sh"
+  echo "$ZT_CACHE/win64-deps-$(zt_win64_deps_key)"
 }
-zt_deps_prefix() { echo "$ZT_CACHE/win64-deps-$(zt_deps_key)"; }
 
 # Google Benchmark and pugixml for the win64 benchmarks: built only on request
 # ("./zt bench --win64"), into their own folder so the tests never need them.

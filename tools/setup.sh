@@ -13,7 +13,7 @@ packages=(
   libpugixml-dev glslang-dev glslang-tools spirv-tools libegl-dev libgles-dev libegl-mesa0
   mesa-vulkan-drivers libvulkan-dev clang-format
   wine wine64 xvfb xauth x11-utils libgl1-mesa-dri xdotool xclip imagemagick sox iproute2
-  dpkg-dev libstb-dev
+  dpkg-dev libstb-dev nasm
 )
 
 missing=()
