@@ -2,14 +2,21 @@
 // against the same GL calls written by hand on the same context: one mapped
 // upload of 4,096 quads, then 64 draws of 64 quads alternating two textures
 // and two blend modes, in a 64 x 64 window, presented without vsync.
-//   renderer_frame.exe MODE FRAMES   prints "fps N"
+//   renderer_frame.exe MODE FRAMES   prints "fps N" and "state_us N"
 // MODE: renderer, hand, renderer-twice, hand-twice ("twice": every state
 // call is made twice, which the renderer's cache should drop). Run by
 // renderer_frame.py, which alternates the modes under Wine and Xvfb.
+// state_us is the calling thread's time in the state calls before each draw
+// (program, textures, blend), for the median frame; state_calls the GL calls
+// those made that reached the driver, per frame. Mesa ignores a repeated call itself,
+// so the frame rate hardly shows the cache; the time spent getting there
+// through Wine's GL entry points does.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,6 +93,71 @@ std::vector<uint16_t> MakeIndices() {
   return indices;
 }
 
+// Every GL entry point handed out goes through a thunk that counts the call
+// before passing it on, so both loops are counted alike.
+uint64_t g_gl_calls = 0;
+
+template <typename Function, typename Tag>
+struct CountedCall;
+template <typename Result, typename... Arguments, typename Tag>
+struct CountedCall<Result (*)(Arguments...), Tag> {
+  static inline Result (*real)(Arguments...) = nullptr;
+  static Result Call(Arguments... arguments) {
+    ++g_gl_calls;
+    return real(arguments...);
+  }
+};
+
+#define ZT_COUNTED_TAG(group, ret, name, params) struct name##Tag;
+ZT_GL_FUNCTIONS(ZT_COUNTED_TAG)
+#undef ZT_COUNTED_TAG
+
+void *CountedFunction(const char *name, void *real) {
+  if (!real) return nullptr;
+#define ZT_COUNTED(group, ret, function, params)               \
+  if (strcmp(name, #function) == 0) {                          \
+    using Counted = CountedCall<ret(*) params, function##Tag>; \
+    Counted::real = reinterpret_cast<ret(*) params>(real);     \
+    return reinterpret_cast<void *>(&Counted::Call);           \
+  }
+  ZT_GL_FUNCTIONS(ZT_COUNTED)
+#undef ZT_COUNTED
+  return real;
+}
+
+// The platform context with its GL entry points counted.
+class CountingContext : public ContextImplementation {
+ public:
+  explicit CountingContext(std::unique_ptr<ContextImplementation> inner) : inner_(std::move(inner)) {}
+  void SetActive(bool active) override { inner_->SetActive(active); }
+  bool SetDisplayMode(int display, int width, int height, bool windowed) override {
+    return inner_->SetDisplayMode(display, width, height, windowed);
+  }
+  uint32_t GetDefaultFramebuffer() override { return inner_->GetDefaultFramebuffer(); }
+  int GetDisplayCount() override { return inner_->GetDisplayCount(); }
+  void GetDisplaySize(int display, int &width, int &height) override { inner_->GetDisplaySize(display, width, height); }
+  void *GetFunction(const char *name) override { return CountedFunction(name, inner_->GetFunction(name)); }
+  std::vector<DisplayMode> GetDisplayModes(int display) override { return inner_->GetDisplayModes(display); }
+  bool Create(void *window, void *reserved, int first_version_index) override {
+    created = inner_->Create(window, reserved, first_version_index);
+    enumerates_modes_itself = inner_->enumerates_modes_itself;
+    return created;
+  }
+  void OnWindowResized(const DisplayParameters &parameters) override { inner_->OnWindowResized(parameters); }
+  bool IsDisplayModeSupported(int display, int width, int height) override {
+    return inner_->IsDisplayModeSupported(display, width, height);
+  }
+  void SetSwapInterval(int interval) override { inner_->SetSwapInterval(interval); }
+  void Destroy() override {
+    inner_->Destroy();
+    created = false;
+  }
+  bool Present() override { return inner_->Present(); }
+
+ private:
+  std::unique_ptr<ContextImplementation> inner_;
+};
+
 double Seconds() {
   static LARGE_INTEGER frequency;
   if (!frequency.QuadPart) QueryPerformanceFrequency(&frequency);
@@ -94,6 +166,48 @@ double Seconds() {
   return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
+// Time in state calls, frame by frame: the median frame, so that the odd
+// frame in which the thread lost the processor does not count.
+class StateClock {
+ public:
+  void BeginFrame() { frame_ = 0, frame_calls_ = 0; }
+  void Begin() {
+    calls_before_ = g_gl_calls;
+    began_ = Seconds();
+  }
+  void End() {
+    frame_ += Seconds() - began_;
+    frame_calls_ += g_gl_calls - calls_before_;
+  }
+  void EndFrame(bool measured) {
+    if (!measured) return;
+    frames_.push_back(frame_);
+    calls_.push_back(frame_calls_);
+  }
+  uint64_t MedianCalls() {
+    if (calls_.empty()) return 0;
+    std::nth_element(calls_.begin(), calls_.begin() + calls_.size() / 2, calls_.end());
+    return calls_[calls_.size() / 2];
+  }
+  double MedianMicroseconds() {
+    if (frames_.empty()) return 0;
+    std::nth_element(frames_.begin(), frames_.begin() + frames_.size() / 2, frames_.end());
+    return frames_[frames_.size() / 2] * 1e6;
+  }
+
+ private:
+  double began_ = 0, frame_ = 0;
+  uint64_t calls_before_ = 0, frame_calls_ = 0;
+  std::vector<double> frames_;
+  std::vector<uint64_t> calls_;
+};
+
+struct FrameResult {
+  double fps = 0;
+  double state_us = 0;  // median frame
+  uint64_t state_calls = 0;
+};
+
 struct Scene {
   RendererImplementationOpenGL *renderer = nullptr;
   std::vector<Vertex> vertices = MakeQuads();
@@ -101,7 +215,7 @@ struct Scene {
 };
 
 // Through the renderer: its buffers, textures, program and state cache.
-double RunRenderer(Scene &scene, int frames, int repeat) {
+FrameResult RunRenderer(Scene &scene, int frames, int repeat) {
   RendererImplementationOpenGL &r = *scene.renderer;
   ShaderTool::ShaderRecord shader;
   ShaderTool::ShaderDescription description;
@@ -110,7 +224,7 @@ double RunRenderer(Scene &scene, int frames, int repeat) {
   description.pixel_outputs = {"color"};
   description.pixel_textures.resize(1);
   description.pixel_textures[0].name = "image";
-  if (!r.CreateProgram(shader, description, kVertex, kPixel)) return 0;
+  if (!r.CreateProgram(shader, description, kVertex, kPixel)) return {};
   Buffer *vertices = r.CreateVertexBuffer(7, kQuads * 4, 0, nullptr);
   Buffer *indices = r.CreateIndexBuffer(int(scene.indices.size()), ZT_BUFFER_USAGE_STATIC, nullptr);
   memcpy(r.MapIndexBuffer(indices), scene.indices.data(), scene.indices.size() * sizeof(uint16_t));
@@ -125,33 +239,38 @@ double RunRenderer(Scene &scene, int frames, int repeat) {
   const uint32_t blends[2] = {ZT_BLEND_ALPHA, ZT_BLEND_ADDITIVE};
   const float clear[4] = {0, 0, 0, 1};
   double start = 0;
+  StateClock state;
   for (int frame = -10; frame < frames; ++frame) {  // ten frames to warm up
     if (frame == 0) start = Seconds();
+    state.BeginFrame();
     r.Clear(clear, 1.0f);
     memcpy(r.MapVertexBuffer(vertices), scene.vertices.data(), scene.vertices.size() * sizeof(Vertex));
     r.UnmapVertexBuffer(vertices);
     for (int draw = 0; draw < kDraws; ++draw) {
       Texture *textures[8] = {bitmaps[draw & 1].texture};
+      state.Begin();
       for (int k = 0; k < repeat; ++k) {
         r.BindProgram(&shader);
         r.BindTextures(textures);
         r.SetBlendMode(blends[(draw >> 1) & 1]);
       }
+      state.End();
       r.DrawIndexedTriangles(vertices, kQuads * 4, indices, kQuadsPerDraw * 2);
     }
     r.Present();
+    state.EndFrame(frame >= 0);
   }
   const double elapsed = Seconds() - start;
   for (BitmapSurface &bitmap : bitmaps) r.DestroyTexture(bitmap.texture);
   r.DestroyVertexBuffer(vertices);
   r.DestroyIndexBuffer(indices);
   r.DestroyProgram(shader);
-  return frames / elapsed;
+  return {frames / elapsed, state.MedianMicroseconds(), state.MedianCalls()};
 }
 
 // The same frame with GL called directly, as a hand-written sprite batch
 // would: objects made once, state set without any cache.
-double RunHand(Scene &scene, int frames, int repeat) {
+FrameResult RunHand(Scene &scene, int frames, int repeat) {
   ContextImplementation &context = scene.renderer->Context();
   Functions gl;
 #define ZT_LOAD(name) gl.name = reinterpret_cast<decltype(gl.name)>(context.GetFunction(#name))
@@ -214,7 +333,7 @@ double RunHand(Scene &scene, int frames, int repeat) {
   gl.glLinkProgram(program);
   GLint linked = 0;
   gl.glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked) return 0;
+  if (!linked) return {};
   gl.glUseProgram(program);
   gl.glUniform1i(gl.glGetUniformLocation(program, "_tex_image"), 0);
 
@@ -253,8 +372,10 @@ double RunHand(Scene &scene, int frames, int repeat) {
   gl.glClearColor(0, 0, 0, 1);
   gl.glClearDepth(1.0);
   double start = 0;
+  StateClock state;
   for (int frame = -10; frame < frames; ++frame) {
     if (frame == 0) start = Seconds();
+    state.BeginFrame();
     gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     gl.glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
     void *mapped =
@@ -263,14 +384,17 @@ double RunHand(Scene &scene, int frames, int repeat) {
     gl.glUnmapBuffer(GL_ARRAY_BUFFER);
     for (int draw = 0; draw < kDraws; ++draw) {
       const GLenum *blend = blends[(draw >> 1) & 1];
+      state.Begin();
       for (int k = 0; k < repeat; ++k) {
         gl.glUseProgram(program);
         gl.glBindTexture(GL_TEXTURE_2D, textures[draw & 1]);
         gl.glBlendFuncSeparate(blend[0], blend[1], blend[2], blend[3]);
       }
+      state.End();
       gl.glDrawElements(GL_TRIANGLES, kQuadsPerDraw * 6, GL_UNSIGNED_SHORT, nullptr);
     }
     scene.renderer->Present();
+    state.EndFrame(frame >= 0);
   }
   const double elapsed = Seconds() - start;
   gl.glBindVertexArray(0);
@@ -280,7 +404,7 @@ double RunHand(Scene &scene, int frames, int repeat) {
   gl.glDeleteShader(vs);
   gl.glDeleteShader(ps);
   gl.glDeleteProgram(program);
-  return frames / elapsed;
+  return {frames / elapsed, state.MedianMicroseconds(), state.MedianCalls()};
 }
 
 }  // namespace
@@ -297,7 +421,7 @@ int main(int argc, char **argv) {
   request.size = {kSize, kSize};
   if (!ZTWindow::CreateEngineWindow(request, "Renderer Frame", false)) return 1;
   Scene scene;
-  scene.renderer = new RendererImplementationOpenGL(CreatePlatformContext());
+  scene.renderer = new RendererImplementationOpenGL(std::make_unique<CountingContext>(CreatePlatformContext()));
   DisplayParameters parameters;
   parameters.width = parameters.height = kSize;
   parameters.window = ZTWindow::NativeWindow();
@@ -305,12 +429,14 @@ int main(int argc, char **argv) {
   settings.swap_interval = 0;
   if (!scene.renderer->Initialize(settings, parameters)) return 1;
   const int repeat = mode.size() > 6 && mode.compare(mode.size() - 6, 6, "-twice") == 0 ? 2 : 1;
-  const double fps = mode.rfind("hand", 0) == 0 ? RunHand(scene, frames, repeat) : RunRenderer(scene, frames, repeat);
-  printf("fps %.1f\n", fps);
+  const FrameResult result =
+      mode.rfind("hand", 0) == 0 ? RunHand(scene, frames, repeat) : RunRenderer(scene, frames, repeat);
+  printf("fps %.1f\nstate_us %.2f\nstate_calls %llu\n", result.fps, result.state_us,
+         static_cast<unsigned long long>(result.state_calls));
   fflush(stdout);
   scene.renderer->Shutdown();
   delete scene.renderer;
   ZTWindow::DestroyEngineWindow();
   ZTCore::StopMinimalEngine();
-  return fps > 0 ? 0 : 1;
+  return result.fps > 0 ? 0 : 1;
 }

@@ -31,3 +31,22 @@ function(zt_unit_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
 endfunction()
+
+# zt_delay_import(TARGET DLL_STEM)
+# Links TARGET against DLL_STEM through a delay-load import library made from
+# cmake/delay_imports/DLL_STEM.def: the DLL is loaded by the first call into
+# it, not at process start, where every statically imported DLL costs time
+# under Wine. The def lists the functions used; Windows builds only.
+function(zt_delay_import target stem)
+  set(def ${PROJECT_SOURCE_DIR}/cmake/delay_imports/${stem}.def)
+  set(lib ${PROJECT_BINARY_DIR}/delay_imports/lib${stem}_delay.a)
+  if(NOT TARGET zt_delay_${stem})
+    add_custom_command(OUTPUT ${lib}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/delay_imports
+      COMMAND ${CMAKE_DLLTOOL} --input-def ${def} --output-delaylib ${lib}
+      DEPENDS ${def} VERBATIM)
+    add_custom_target(zt_delay_${stem} DEPENDS ${lib})
+  endif()
+  add_dependencies(${target} zt_delay_${stem})
+  target_link_libraries(${target} PUBLIC ${lib})
+endfunction()

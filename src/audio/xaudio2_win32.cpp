@@ -63,6 +63,29 @@ HRESULT DefaultRenderEndpoint() {
   return hr;
 }
 
+HRESULT CreateEngine(IXAudio2 **engine) {
+  HMODULE library = XAudio2Library();
+  if (!library) return LastErrorResult();
+  if (auto create = reinterpret_cast<CreateWithVersionFunction>(
+          reinterpret_cast<void *>(GetProcAddress(library, "XAudio2CreateWithVersionInfo"))))
+    return create(engine, 0, XAUDIO2_DEFAULT_PROCESSOR, 0x0A000008);
+  auto create = reinterpret_cast<CreateFunction>(reinterpret_cast<void *>(GetProcAddress(library, "XAudio2Create")));
+  if (!create) return LastErrorResult();
+  return create(engine, 0, XAUDIO2_DEFAULT_PROCESSOR);
+}
+
+HRESULT CreateMaster(IXAudio2 *engine, IXAudio2MasteringVoice **master) {
+  HRESULT hr = DefaultRenderEndpoint();
+  if (SUCCEEDED(hr))
+    hr = engine->CreateMasteringVoice(master, 2, XAUDIO2_DEFAULT_SAMPLERATE, 0, nullptr, nullptr,
+                                      AudioCategory_GameEffects);
+  return hr;
+}
+
+// An engine and mastering voice the warm-up thread made; the back end takes
+// them over (both live in the multithreaded apartment, so any thread may).
+bool TakeWarmEngine(IXAudio2 **engine, IXAudio2MasteringVoice **master);
+
 struct Slot {
   IXAudio2SourceVoice *voice = nullptr;
   int voice_channels = 0, voice_rate = 0;
@@ -93,20 +116,21 @@ class SoundImpXAudio2 : public SoundImplementation {
       Shutdown();
       return false;
     }
-    HRESULT hr = CreateEngine();
-    if (FAILED(hr)) {
-      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create engine: 0x%X.", unsigned(hr));
-      Shutdown();
-      return false;
-    }
-    hr = DefaultRenderEndpoint();
-    if (SUCCEEDED(hr))
-      hr = engine_->CreateMasteringVoice(&master_, 2, XAUDIO2_DEFAULT_SAMPLERATE, 0, nullptr, nullptr,
-                                         AudioCategory_GameEffects);
-    if (FAILED(hr)) {
-      ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create mastering voice: 0x%X.", unsigned(hr));
-      Shutdown();
-      return false;
+    // The warm-up's engine when it made one; otherwise made here, where a
+    // failure is reported.
+    if (!TakeWarmEngine(&engine_, &master_)) {
+      HRESULT hr = CreateEngine(&engine_);
+      if (FAILED(hr)) {
+        ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create engine: 0x%X.", unsigned(hr));
+        Shutdown();
+        return false;
+      }
+      hr = CreateMaster(engine_, &master_);
+      if (FAILED(hr)) {
+        ZT_LOG(ZT_LOG_ERROR, "XAudio2: failed to create mastering voice: 0x%X.", unsigned(hr));
+        Shutdown();
+        return false;
+      }
     }
     running_ = true;
     try {
@@ -227,17 +251,6 @@ class SoundImpXAudio2 : public SoundImplementation {
   }
 
  private:
-  HRESULT CreateEngine() {
-    HMODULE library = XAudio2Library();
-    if (!library) return LastErrorResult();
-    if (auto create = reinterpret_cast<CreateWithVersionFunction>(
-            reinterpret_cast<void *>(GetProcAddress(library, "XAudio2CreateWithVersionInfo"))))
-      return create(&engine_, 0, XAUDIO2_DEFAULT_PROCESSOR, 0x0A000008);
-    auto create = reinterpret_cast<CreateFunction>(reinterpret_cast<void *>(GetProcAddress(library, "XAudio2Create")));
-    if (!create) return LastErrorResult();
-    return create(&engine_, 0, XAUDIO2_DEFAULT_PROCESSOR);
-  }
-
   Slot *Find(int id) {
     const int index = (id & 0xff) - 1;
     if (id <= 0 || index < 0 || index >= kSlotCount) return nullptr;
@@ -435,17 +448,35 @@ struct WarmUp {
   HANDLE release = nullptr;  // set by the main thread: leave COM and end
   bool alternative_only = false;
   HMODULE dsound = nullptr;  // held until the back end holds its own reference
+  // Made ahead for the XAudio2 back end; released by the thread if not taken.
+  IXAudio2 *engine = nullptr;
+  IXAudio2MasteringVoice *master = nullptr;
 };
 WarmUp g_warm_up;
 
 DWORD WINAPI WarmUpThread(void *) {
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   bool endpoint = false;
-  if (!g_warm_up.alternative_only && XAudio2Library()) endpoint = SUCCEEDED(DefaultRenderEndpoint());
+  if (!g_warm_up.alternative_only && SUCCEEDED(com) && XAudio2Library()) {
+    endpoint = SUCCEEDED(DefaultRenderEndpoint());
+    // Opening the device is most of XAudio2's start: done here, the back end
+    // only takes the result. Any failure is left for the back end to meet
+    // again and report in its place.
+    if (endpoint && SUCCEEDED(CreateEngine(&g_warm_up.engine)) &&
+        FAILED(CreateMaster(g_warm_up.engine, &g_warm_up.master))) {
+      g_warm_up.engine->Release();
+      g_warm_up.engine = nullptr;
+      g_warm_up.master = nullptr;
+    }
+  }
   // Without an output device XAudio2 fails and the mixer's DirectSound is tried next.
   if (!endpoint) g_warm_up.dsound = LoadLibraryW(L"DSOUND.DLL");
   SetEvent(g_warm_up.done);
   WaitForSingleObject(g_warm_up.release, INFINITE);
+  if (g_warm_up.master) g_warm_up.master->DestroyVoice();
+  if (g_warm_up.engine) g_warm_up.engine->Release();
+  g_warm_up.engine = nullptr;
+  g_warm_up.master = nullptr;
   if (SUCCEEDED(com)) CoUninitialize();
   return 0;
 }
@@ -455,6 +486,18 @@ void CloseWarmUpHandles() {
     if (*handle) CloseHandle(*handle);
     *handle = nullptr;
   }
+}
+
+// Main thread. Only once the warm-up has finished loading: from then on the
+// thread no longer touches them until released.
+bool TakeWarmEngine(IXAudio2 **engine, IXAudio2MasteringVoice **master) {
+  if (!g_warm_up.thread || WaitForSingleObject(g_warm_up.done, 0) != WAIT_OBJECT_0) return false;
+  if (!g_warm_up.engine || !g_warm_up.master) return false;
+  *engine = g_warm_up.engine;
+  *master = g_warm_up.master;
+  g_warm_up.engine = nullptr;
+  g_warm_up.master = nullptr;
+  return true;
 }
 
 }  // namespace

@@ -43,7 +43,15 @@ struct DebugHelp {
   SymLoadModuleExWFn load_module = nullptr;
   SymSetOptionsFn set_options = nullptr;
   bool symbols = false;
-} g_help;
+};
+// What the report uses: filled from the loader's copy when a report starts.
+DebugHelp g_help;
+// dbghelp.dll loads on a thread of its own while start-up goes on; the
+// loader's result is published by g_help_ready and never touched again.
+DebugHelp g_loaded_help;
+HANDLE g_help_loader = nullptr;
+volatile LONG g_help_ready = 0;
+constexpr DWORD kHelpLoadWaitMs = 10000;  // a crash under the loader lock must not wait for ever
 
 zt_program_t *(*g_program)() = nullptr;
 wchar_t g_dump_path[MAX_PATH * 2] = {};
@@ -361,6 +369,13 @@ void TellStandardError(EXCEPTION_POINTERS *info, DWORD thread) {
   if (length > 0) WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, DWORD(length), &written, nullptr);
 }
 
+// The loader's dbghelp, once it is there; without it the report has no
+// trace and no dump.
+void TakeDebugHelp() {
+  if (!g_help_ready && g_help_loader) WaitForSingleObject(g_help_loader, kHelpLoadWaitMs);
+  if (g_help_ready) g_help = g_loaded_help;
+}
+
 // Holding the crash mutex: the trace, the dump, the program's callback.
 void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
   const LONG self = LONG(GetCurrentThreadId());
@@ -375,6 +390,7 @@ void WriteReport(int kind, EXCEPTION_POINTERS *info, DWORD thread) {
     TellStandardError(info, thread);
     EndProcess();
   }
+  TakeDebugHelp();
   if (info && info->ContextRecord) WalkStack(info->ContextRecord, g_converted_thread == thread);
   if (g_have_caller && info && info->ExceptionRecord) {
     g_caller_record = *info->ExceptionRecord;
@@ -466,25 +482,47 @@ void InvalidParameterHandler(const wchar_t *, const wchar_t *, const wchar_t *, 
 }
 void PureCallHandler() { RaiseAccessViolation(); }
 
+namespace {
+
+DWORD WINAPI LoadDebugHelpNow(void *) {
+  DebugHelp &help = g_loaded_help;
+  help.module = LoadLibraryW(L"dbghelp.dll");
+  if (help.module) {
+    auto find = [&help](const char *name) { return reinterpret_cast<void *>(GetProcAddress(help.module, name)); };
+    help.write_dump = reinterpret_cast<MiniDumpWriteDumpFn>(find("MiniDumpWriteDump"));
+    help.cleanup = reinterpret_cast<SymCleanupFn>(find("SymCleanup"));
+    help.from_address = reinterpret_cast<SymFromAddrFn>(find("SymFromAddr"));
+    help.line_from_address = reinterpret_cast<SymGetLineFromAddr64Fn>(find("SymGetLineFromAddr64"));
+    help.initialize = reinterpret_cast<SymInitializeFn>(find("SymInitialize"));
+    help.load_module = reinterpret_cast<SymLoadModuleExWFn>(find("SymLoadModuleExW"));
+    help.set_options = reinterpret_cast<SymSetOptionsFn>(find("SymSetOptions"));
+    help.symbols = help.cleanup && help.from_address && help.line_from_address && help.set_options && help.initialize;
+  }
+  InterlockedExchange(&g_help_ready, 1);
+  return 0;
+}
+
+}  // namespace
+
 void LoadDebugHelp() {
-  if (g_help.module) return;
-  g_help.module = LoadLibraryW(L"dbghelp.dll");
-  if (!g_help.module) return;
-  auto find = [](const char *name) { return reinterpret_cast<void *>(GetProcAddress(g_help.module, name)); };
-  g_help.write_dump = reinterpret_cast<MiniDumpWriteDumpFn>(find("MiniDumpWriteDump"));
-  g_help.cleanup = reinterpret_cast<SymCleanupFn>(find("SymCleanup"));
-  g_help.from_address = reinterpret_cast<SymFromAddrFn>(find("SymFromAddr"));
-  g_help.line_from_address = reinterpret_cast<SymGetLineFromAddr64Fn>(find("SymGetLineFromAddr64"));
-  g_help.initialize = reinterpret_cast<SymInitializeFn>(find("SymInitialize"));
-  g_help.load_module = reinterpret_cast<SymLoadModuleExWFn>(find("SymLoadModuleExW"));
-  g_help.set_options = reinterpret_cast<SymSetOptionsFn>(find("SymSetOptions"));
-  g_help.symbols =
-      g_help.cleanup && g_help.from_address && g_help.line_from_address && g_help.set_options && g_help.initialize;
+  if (g_help_loader || g_help_ready) return;
+  // Loaded beside start-up rather than in its way; it is in place long before
+  // a crash is likely, and a report waits for it otherwise. Loading at crash
+  // time would not do: the heap may be damaged by then.
+  g_help_loader = CreateThread(nullptr, 0, LoadDebugHelpNow, nullptr, 0, nullptr);
+  if (!g_help_loader) LoadDebugHelpNow(nullptr);
 }
 
 void UnloadDebugHelp() {
-  if (g_help.module) FreeLibrary(g_help.module);
+  if (g_help_loader) {
+    WaitForSingleObject(g_help_loader, INFINITE);
+    CloseHandle(g_help_loader);
+    g_help_loader = nullptr;
+  }
+  if (g_loaded_help.module) FreeLibrary(g_loaded_help.module);
+  g_loaded_help = DebugHelp{};
   g_help = DebugHelp{};
+  g_help_ready = 0;
 }
 
 void InstallCrashHandlers() {

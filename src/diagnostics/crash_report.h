@@ -2,7 +2,7 @@
 // minidump are handed to the program's crash callback (zt_program_t::OnCrash).
 //
 // Usage:
-//   ZTCrash::LoadDebugHelp();             // entry: dbghelp.dll, if present
+//   ZTCrash::LoadDebugHelp();             // entry: dbghelp.dll loads on a thread
 //   ZTCrash::InstallCrashHandlers();      // entry: filter, signals, CRT handlers
 //   ZTCrash::SetProgramSource(...);       // who holds the crash callback
 //   ZTCrash::SetDumpFolder(cache folder); // once the user folders are known
@@ -21,6 +21,7 @@
 // exceptions the system may swallow), a reporter thread created at install,
 // dbghelp's SymFromAddr/SymGetLineFromAddr64/MiniDumpWriteDump
 // (crash_handler_win32.cpp). Host builds install nothing.
+// A report waits for the loading thread (bounded) when it has not finished.
 // Threads: install, remove, load and unload on the main thread only; the
 // setters and the window-procedure marks from any thread.
 #pragma once

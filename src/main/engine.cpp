@@ -292,6 +292,7 @@ bool Initialize() {
   ZT_LOG(ZT_LOG_SYSTEM, "Endianness: %d.", 1234);
   ZTServices::PrepareDisplayMode();
   ZTServices::PrepareSound();
+  ZTServices::PrepareInput();
   if (ZTServices::CreateEngineWindow() == Status::Failed) {
     ZTServices::AbandonSound();
     ZTPopup::RequestPopup(ZT_LOG_ERROR, ZT_POPUP_BUTTONS_DEFAULT,

@@ -162,6 +162,9 @@ void InitializeInput() {
   g_input_started = true;
 }
 void PrepareSound() { ZTAudio::PrepareSound(); }
+void PrepareInput() {
+  if (g_window_and_input) ZTInput::BeginXInputWarmUp();
+}
 void AbandonSound() { ZTAudio::AbandonSoundPreparation(); }
 void InitializeSound() {
   ZTAudio::StartSound();

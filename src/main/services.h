@@ -31,6 +31,8 @@ void InitializeInput();
 // up; InitializeSound waits for it, AbandonSound ends it when start-up fails.
 void PrepareSound();
 void AbandonSound();
+// Gamepad support loads beside the window and graphics as well.
+void PrepareInput();
 void InitializeSound();
 void DestroyWindowAfterFailure();  // logs "Destroying window..."
 

@@ -11,7 +11,7 @@ namespace {
 const LPCWSTR kSystemCursors[kCursorCount] = {IDC_ARROW,   IDC_HAND,     IDC_IBEAM,    IDC_WAIT,   IDC_CROSS,
                                               IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW, IDC_SIZEWE, IDC_SIZENS,
                                               IDC_SIZEALL, IDC_NO,       IDC_HELP};
-HCURSOR g_cursors[kCursorCount] = {};
+HCURSOR g_cursors[kCursorCount] = {};  // loaded when first shown: each load costs start-up time
 std::atomic<int> g_wanted{0};
 std::atomic<bool> g_pending{false};
 std::atomic<bool> g_loaded{false};
@@ -40,6 +40,7 @@ void Apply() {
     return;
   }
   ShowSystemCursor();
+  if (!g_cursors[wanted]) g_cursors[wanted] = LoadCursorW(nullptr, kSystemCursors[wanted]);
   ::SetCursor(g_cursors[wanted] ? g_cursors[wanted] : LoadCursorW(nullptr, IDC_ARROW));
 }
 
@@ -47,7 +48,6 @@ void Apply() {
 
 void LoadCursors() {
   g_main_thread = GetCurrentThreadId();
-  for (int i = 0; i < kCursorCount; ++i) g_cursors[i] = LoadCursorW(nullptr, kSystemCursors[i]);
   g_loaded = true;
   if (g_pending) Apply();
 }

@@ -40,6 +40,10 @@ class XInputSystem {
   virtual int64_t Milliseconds() = 0;
 };
 std::unique_ptr<XInputSystem> CreateXInputSystem();  // the real one (none in host builds)
+// Loads the XInput library (and what it pulls in) on a thread of its own,
+// so that Load later finds it mapped. Nothing is called in it: the first
+// poll stays the back end's. Threads: main only, before Start.
+void BeginXInputWarmUp();
 
 constexpr int kPadCount = 4;
 

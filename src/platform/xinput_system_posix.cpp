@@ -4,5 +4,6 @@
 namespace ZTInput {
 
 std::unique_ptr<XInputSystem> CreateXInputSystem() { return nullptr; }
+void BeginXInputWarmUp() {}
 
 }  // namespace ZTInput

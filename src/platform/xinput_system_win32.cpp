@@ -72,8 +72,18 @@ class Win32XInput : public XInputSystem {
   SetStateFunction set_state_ = nullptr;
 };
 
+// The warm-up's reference is never given back, as with the back end's own.
+DWORD WINAPI LoadXInputNow(void *) {
+  if (!LoadLibraryA("XInput1_4.dll")) LoadLibraryA("xinput1_3.dll");
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<XInputSystem> CreateXInputSystem() { return std::make_unique<Win32XInput>(); }
+
+void BeginXInputWarmUp() {
+  if (HANDLE thread = CreateThread(nullptr, 0, LoadXInputNow, nullptr, 0, nullptr)) CloseHandle(thread);
+}
 
 }  // namespace ZTInput
