@@ -1,5 +1,6 @@
 // The data code against references measured in the same run: loading a
-// 10 MB database against pugixml's DOM parse of the same bytes, writing it
+// 10 MB database against pugixml's DOM parse of the same bytes, a 10 MB CSV
+// database against a plain splitter of the same bytes, writing a database
 // against a plain string builder, and lookups in 100,000 nodes against the
 // same lookups in 100.
 #include <benchmark/benchmark.h>
@@ -8,6 +9,7 @@
 #include <pugixml.hpp>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.h"
@@ -97,6 +99,58 @@ void WriteBaseline(benchmark::State &state) {
 }
 BENCHMARK(Write)->Name("data_write_10mb")->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteBaseline)->Name("data_write_10mb/baseline")->Unit(benchmark::kMillisecond);
+
+// About 10 MB of CSV: 350,000 rows of four columns.
+const std::string &TenMegabytesOfCsv() {
+  static const std::string text = [] {
+    std::string t = "id;name;score;level\n";
+    for (int i = 0; i < 350000; ++i) {
+      const std::string n = std::to_string(i);
+      t += "entry" + n + ";player " + n + ";" + std::to_string(int64_t(i) * 7919 % 1000003) + ";" +
+           std::to_string(i % 50) + "\n";
+    }
+    return t;
+  }();
+  return text;
+}
+
+void LoadCsv(benchmark::State &state) {
+  StartBenchEngine(2);
+  const std::string &text = TenMegabytesOfCsv();
+  for (auto _ : state) {
+    DMDatabase *db = DataManager::CreateDatabase("bench.csv");
+    const bool loaded = DataManager::LoadCsvText(db, text.data(), text.size());
+    if (!loaded || DataManager::NodeCount(DataManager::GetArray(db, 0)) != 350000) {
+      state.SkipWithError("the database did not load whole");
+      DataManager::DestroyDatabase(db);
+      break;
+    }
+    DataManager::DestroyDatabase(db);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+// A plain splitter over the same bytes: every cell, cut at ";" or a line
+// feed, as a view into the text, into one vector.
+void LoadCsvBaseline(benchmark::State &state) {
+  const std::string &text = TenMegabytesOfCsv();
+  for (auto _ : state) {
+    std::vector<std::string_view> cells;
+    const char *start = text.data();
+    const char *end = start + text.size();
+    for (const char *p = start; p < end; ++p) {
+      if (*p == ';' || *p == '\n') {
+        cells.emplace_back(start, size_t(p - start));
+        start = p + 1;
+      }
+    }
+    if (start < end) cells.emplace_back(start, size_t(end - start));
+    benchmark::DoNotOptimize(cells.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(LoadCsv)->Name("data_load_csv_10mb")->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadCsvBaseline)->Name("data_load_csv_10mb/baseline")->Unit(benchmark::kMillisecond);
 
 // An array of `count` nodes, each with an id and four more parameters.
 DMArray *ArrayOf(int count) {

@@ -9,6 +9,7 @@
 // A node's last parameter named DATA or CDATA becomes the node's text when
 // the reader gives that text back unchanged; otherwise it is written as an
 // attribute like any other parameter.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -24,11 +25,31 @@ namespace DataManager {
 namespace {
 
 constexpr size_t kInitialBuffer = 16384;
+constexpr size_t kMostAhead = size_t(32) << 20;
 constexpr uint32_t kDataHash = ZTBase::NameHash("DATA"), kCdataHash = ZTBase::NameHash("CDATA");
 
-// A growable text buffer: starts at 16 KB and, when an append does not fit,
-// grows to twice the size needed. Appends write through a cursor into the
-// string's own storage; the string is cut to what was written at the end.
+// Most appends are a few bytes: two overlapping fixed-size copies cost less
+// than a call to memcpy.
+__attribute__((always_inline)) inline void CopyShort(char *to, const char *from, size_t n) {
+  if (n >= 8 && n <= 16) {
+    memcpy(to, from, 8);
+    memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    memcpy(to, from, 4);
+    memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 16) {
+    memcpy(to, from, n);
+  } else {
+    for (size_t i = 0; i < n; ++i) to[i] = from[i];
+  }
+}
+
+// A growable text buffer. Appends write through a cursor into the string's
+// own storage; the string is cut to what was written at the end. It starts
+// at 16 KB and, when an append does not fit, grows to twice the size needed,
+// or to what the rest of the current run of items will take at the rate of
+// those written so far (Expect/Done), plus an eighth. A large database is so
+// usually placed once, instead of being copied and cleared at every doubling.
 class TextBuffer {
  public:
   TextBuffer() {
@@ -36,9 +57,25 @@ class TextBuffer {
     cursor_ = text_.data();
     limit_ = cursor_ + text_.size();
   }
+  size_t size() const { return size_t(cursor_ - text_.data()); }
+  // `total` items follow, written one after the other.
+  void Expect(size_t total) {
+    run_start_ = size();
+    run_total_ = total;
+    run_done_ = 0;
+  }
+  void Done(size_t done) { run_done_ = done; }
+
+  // `n` bytes at the end, for the caller to fill.
+  __attribute__((always_inline)) char *Claim(size_t n) {
+    if (size_t(limit_ - cursor_) < n) Grow(n);
+    char *at = cursor_;
+    cursor_ += n;
+    return at;
+  }
   __attribute__((always_inline)) void Append(const char *bytes, size_t n) {
     if (size_t(limit_ - cursor_) < n) Grow(n);
-    memcpy(cursor_, bytes, n);
+    CopyShort(cursor_, bytes, n);
     cursor_ += n;
   }
   template <size_t N>
@@ -51,20 +88,31 @@ class TextBuffer {
     *cursor_++ = c;
   }
   std::string Take() {
-    text_.resize(size_t(cursor_ - text_.data()));
+    text_.resize(size());
+    if (text_.capacity() > 2 * text_.size() + kInitialBuffer) text_.shrink_to_fit();
     cursor_ = limit_ = nullptr;
     return std::move(text_);
   }
 
  private:
   __attribute__((noinline)) void Grow(size_t n) {
-    const size_t used = size_t(cursor_ - text_.data());
-    text_.resize(2 * (used + n));
+    const size_t used = size();
+    size_t size = 2 * (used + n);
+    if (run_done_ > 0 && run_done_ < run_total_) {
+      // At most 32 MB beyond the doubling: a run whose first items are its
+      // largest would otherwise ask for far more than it takes.
+      const double rest = double(used - run_start_) / double(run_done_) * double(run_total_ - run_done_);
+      const double expected = std::min(double(used + n) + rest * 1.125, double(size) + double(kMostAhead));
+      if (expected > double(size)) size = size_t(expected);
+    }
+    text_.resize(size);
     cursor_ = text_.data() + used;
     limit_ = text_.data() + text_.size();
   }
+
   std::string text_;
   char *cursor_ = nullptr, *limit_ = nullptr;
+  size_t run_start_ = 0, run_total_ = 0, run_done_ = 0;
 };
 
 bool WriterKeyValid(const char *name) {
@@ -96,8 +144,54 @@ struct EscapedBytes {
 };
 constexpr EscapedBytes kEscaped;
 
-// Appends the escaped value; returns its written length.
-size_t AppendEscaped(TextBuffer &out, const char *value) {
+// Whether any of the eight bytes in `x` lies strictly between `low` and
+// `high` (both at most 128): the classic word-at-a-time range test.
+constexpr uint64_t kOnes = ~uint64_t(0) / 255;
+constexpr bool HasBetween(uint64_t x, uint64_t low, uint64_t high) {
+  return ((kOnes * (127 + high) - (x & kOnes * 127)) & ~x & ((x & kOnes * 127) + kOnes * (127 - low)) & kOnes * 128) !=
+         0;
+}
+constexpr bool HasByte(uint64_t x, uint8_t c) {
+  const uint64_t v = x ^ (kOnes * c);
+  return ((v - kOnes) & ~v & kOnes * 128) != 0;
+}
+// False only when none of the bytes needs an escape. Tab, line feed and
+// carriage return lie in 9..13; '!', '"' and '&' in 0x21..0x26; the few
+// other bytes of those ranges only send a value to the exact scan.
+constexpr bool MayNeedEscape(uint64_t x) {
+  return HasBetween(x, 8, 14) || HasBetween(x, 0x20, 0x27) || HasByte(x, '\\');
+}
+uint64_t Load64(const char *p) {
+  uint64_t x;
+  memcpy(&x, p, 8);
+  return x;
+}
+uint64_t Load32(const char *p) {
+  uint32_t x;
+  memcpy(&x, p, 4);
+  return x;
+}
+// Eight bytes at a time over the value's own bytes only: the last word
+// overlaps the one before, and short values are read as overlapping halves.
+bool MayNeedEscape(const char *value, size_t n) {
+  if (n >= 8) {
+    for (size_t i = 0; i + 8 < n; i += 8)
+      if (MayNeedEscape(Load64(value + i))) return true;
+    return MayNeedEscape(Load64(value + n - 8));
+  }
+  if (n >= 4) return MayNeedEscape(Load32(value) | Load32(value + n - 4) << 32);
+  for (size_t i = 0; i < n; ++i)
+    if (kEscaped.special[uint8_t(value[i])]) return true;
+  return false;
+}
+
+// Appends the escaped value of `length` bytes; returns its written length.
+// Most values need no escape and are appended whole.
+size_t AppendEscaped(TextBuffer &out, const char *value, size_t length) {
+  if (!MayNeedEscape(value, length)) {
+    out.Append(value, length);
+    return length;
+  }
   size_t written = 0;
   const char *run = value;
   const char *p = value;
@@ -166,14 +260,18 @@ class Writer {
     size_t token = 6;  // what the reader's tag token holds: "<array" ... ">"
     if (array->id) {
       out_.Append(" id=\"");
-      token += 6 + AppendEscaped(out_, array->id);
+      token += 6 + AppendEscaped(out_, array->id, strlen(array->id));
       out_.Append('"');
     }
     for (const DMParameter &p : array->parameters)
       token += WriteAttribute(p, kPositions, array->id, array->id, true, kNothing);
     out_.Append(">\n");
     CheckTag(token + 1, int(array->parameters.size()) + (array->id ? 1 : 0));
-    for (const DMNode *node : array->nodes) WriteNode(array, node);
+    out_.Expect(array->nodes.size());
+    for (size_t i = 0; i < array->nodes.size(); ++i) {
+      WriteNode(array, array->nodes[i]);
+      out_.Done(i + 1);
+    }
     out_.Append("\t</array>\n");
   }
 
@@ -232,13 +330,29 @@ class Writer {
       else
         ReportKey(p, node_id, array_id);
     }
-    if (space_before) out_.Append(' ');
-    out_.Append(p.name, name_length);
-    out_.Append("=\"");
-    const size_t value = AppendEscaped(out_, p.value ? p.value : "");
-    out_.Append('"');
-    out_.Append(separator.text, separator.length);
-    return 1 + name_length + 2 + value + 1;
+    const char *value = p.value ? p.value : "";
+    size_t value_length = strlen(value);
+    if (!MayNeedEscape(value, value_length)) {
+      // The whole attribute in one piece, with one check for room.
+      char *at = out_.Claim(size_t(space_before) + name_length + 2 + value_length + 1 + separator.length);
+      if (space_before) *at++ = ' ';
+      CopyShort(at, p.name, name_length);
+      at += name_length;
+      *at++ = '=';
+      *at++ = '"';
+      CopyShort(at, value, value_length);
+      at += value_length;
+      *at++ = '"';
+      CopyShort(at, separator.text, separator.length);
+    } else {
+      if (space_before) out_.Append(' ');
+      out_.Append(p.name, name_length);
+      out_.Append("=\"");
+      value_length = AppendEscaped(out_, value, value_length);
+      out_.Append('"');
+      out_.Append(separator.text, separator.length);
+    }
+    return 1 + name_length + 2 + value_length + 1;
   }
 
   void ReportKey(const DMParameter &p, const char *node_id, const char *array_id) {

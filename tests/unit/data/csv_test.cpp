@@ -26,6 +26,11 @@ TEST_F(CsvTest, RowsAndCells) {
       {"", "array -", 0},
       {"no line feed at all", "array -", 0},  // no columns: nothing to fill
       {"x;y", "array - | node - x=y", 1},     // one column (no line feed), and "y" cut by the end of the file
+      // Carriage returns go wherever they are, also inside names and values.
+      {"a\r;b\r\n1\r\r2;\r\r\n", "array - | node - a=12 b=", 1},
+      // A NUL ends the value it is in; the cell still runs to its separator.
+      {std::string("a;b\n1\0x;2\n", 10), "array - | node - a=1 b=2", 1},
+      {std::string("a\0z;b\n\0;2", 9), "array - | node - a= b=2", 1},
   };
   for (const Case &c : cases) {
     files_.files["t.csv"] = c.file;

@@ -88,6 +88,49 @@ TEST_F(WriterTest, EveryValueReadsBack) {
   EXPECT_EQ(Reports(), std::vector<std::string>());
 }
 
+// Values are checked for escapes several bytes at a time: every byte that
+// needs one, and bytes next to them in value, at every place in values of
+// every length up to 20. A large first value and many small ones after it
+// also make the output grow by its estimate, not by doubling.
+TEST_F(WriterTest, EscapesAtEveryPlaceAndLargeOutputs) {
+  auto escaped = [](const std::string &value) {
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i) {
+      switch (value[i]) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "&quot;"; break;
+        case '&': out += "&amp;"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default: out += value.compare(i, 8, "![CDATA[") == 0 ? "!\\|" : std::string(1, value[i]);
+      }
+    }
+    return out;
+  };
+  DMDatabase *db = CreateDatabase("mem");
+  DMArray *array = CreateArray(db, nullptr);
+  std::string expected = "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<root>\n\n\t<array>\n";
+  auto add = [&](const std::string &value) {
+    SetParameter(CreateNode(array, nullptr), "v", value.c_str());
+    expected += "\t\t<node v=\"" + escaped(value) + "\" />\n";
+  };
+  add(std::string(100000, 'x'));
+  const std::string bytes = std::string("\\\"&\n\r\t!") + "\x08\x0b\x0c\x0e #%'[]\x80\xff";
+  for (size_t length = 1; length <= 20; ++length)
+    for (size_t at = 0; at < length; ++at) {
+      for (char c : bytes) {
+        std::string value(length, 'a');
+        value[at] = c;
+        add(value);
+      }
+      add((std::string(at, 'a') + "![CDATA[" + std::string(length, 'b')));
+    }
+  expected += "\t</array>\n</root>\n";
+  EXPECT_EQ(WriteDatabase(db), expected);
+  DestroyDatabase(db);
+}
+
 TEST_F(WriterTest, WhatCannotReadBackIsReportedAndNotSaved) {
   DMDatabase *db = CreateDatabase("mem");
   DMNode *node = CreateNode(CreateArray(db, "A"), "n");
