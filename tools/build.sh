@@ -21,6 +21,13 @@ for config in "$@"; do
     host) args+=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
     win64)
       prefix=$(zt_deps_prefix)
+      # The libraries CMake found are cached by path: when any of them lies in
+      # another dependencies' prefix than this one, configure afresh so
+      # nothing links the old copies.
+      if [ -f "$dir/CMakeCache.txt" ] &&
+        grep -F "=$ZT_CACHE/win64-deps-" "$dir/CMakeCache.txt" | grep -qvF "=$prefix"; then
+        rm -f "$dir/CMakeCache.txt"
+      fi
       args+=(-DCMAKE_TOOLCHAIN_FILE="$ZT_ROOT/cmake/mingw-w64.cmake" -DZT_DEPS_PREFIX="$prefix"
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_PREFIX_PATH="$prefix"
         -DCMAKE_CROSSCOMPILING_EMULATOR="$ZT_ROOT/tools/wine-run.sh")
